@@ -1,0 +1,31 @@
+# One OBJECT library per subsystem; all of them are linked into the one shared
+# library libnorq, so every process-wide value exists exactly once.
+#
+#   norq_subsystem(<name> SOURCES <files...> DEPS <other subsystems...> [LIBS <external...>])
+function(norq_subsystem name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  add_library(norq_${name} OBJECT ${A_SOURCES})
+  target_include_directories(norq_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  foreach(dep IN LISTS A_DEPS)
+    target_link_libraries(norq_${name} PUBLIC norq_${dep})
+  endforeach()
+  if(A_LIBS)
+    target_link_libraries(norq_${name} PUBLIC ${A_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY NORQ_SUBSYSTEMS norq_${name})
+endfunction()
+
+# A test executable of one subsystem, linked against libnorq.
+#   norq_test(<name> <sources...> [LIBS <libs...>])
+function(norq_test name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE norq GTest::gmock_main ${A_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A benchmark executable (built with the tests, run by hand).
+function(norq_bench name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE norq benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/delegate.h"
+#include "platform/core/exceptions.h"
+
+using System::Action;
+using System::Func;
+
+namespace {
+
+struct Counter {
+    std::vector<std::string>* log;
+    std::string name;
+    void Hit(int v) { log->push_back(name + std::to_string(v)); }
+    void Other(int v) { log->push_back(name + "o" + std::to_string(v)); }
+};
+
+struct Base {
+    virtual ~Base() = default;
+    int tag = 0;
+};
+struct Left : virtual Base {
+    void On(int) {}
+};
+struct Right : virtual Base {};
+struct Both : Left, Right {};
+
+int Twice(int v) { return v * 2; }
+int Thrice(int v) { return v * 3; }
+
+TEST(Delegate, IdentityByTargetAndMember) {
+    std::vector<std::string> log;
+    Counter a{&log, "a"}, b{&log, "b"};
+    auto d1 = Action<int>::Bind(&a, &Counter::Hit);
+    auto d2 = Action<int>::Bind(&a, &Counter::Hit);
+    EXPECT_EQ(d1, d2);  // built anew for the same object and member
+    EXPECT_FALSE(d1 == Action<int>::Bind(&b, &Counter::Hit));
+    EXPECT_FALSE(d1 == Action<int>::Bind(&a, &Counter::Other));
+
+    // The same complete object named through different bases is one target.
+    Both both;
+    Left* viaLeft = &both;
+    auto viaBase = Action<int>::Bind(viaLeft, &Left::On);
+    auto direct = Action<int>::Bind(static_cast<Left*>(&both), &Left::On);
+    EXPECT_EQ(viaBase, direct);
+
+    Func<int, int> twice(&Twice), again(&Twice), thrice(&Thrice);
+    EXPECT_EQ(twice, again);
+    EXPECT_FALSE(twice == thrice);
+}
+
+TEST(Delegate, LambdasHaveTheirOwnIdentity) {
+    auto f = [](int) {};
+    Action<int> x(f), y(f);
+    EXPECT_FALSE(x == y);
+    Action<int> copy = x;
+    EXPECT_EQ(copy, x);
+    Action<int> chain = x + y;
+    chain -= copy;  // removes x, keeps y
+    EXPECT_EQ(chain, y);
+}
+
+TEST(Delegate, RemovalTakesTheLastEqualEntry) {
+    std::vector<std::string> log;
+    Counter a{&log, "a"}, b{&log, "b"};
+    auto da = Action<int>::Bind(&a, &Counter::Hit);
+    auto db = Action<int>::Bind(&b, &Counter::Hit);
+    Action<int> chain = da + db + da + db;
+    chain -= da;
+    chain(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "b1", "b1"}));
+
+    // A combined delegate is removed as a contiguous run, its last occurrence.
+    log.clear();
+    Action<int> run = da + db + da + db + da;
+    run -= (db + da);
+    run(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a2", "b2", "a2"}));
+
+    Action<int> only = da;
+    only -= da;
+    EXPECT_TRUE(only.IsEmpty());
+    Action<int> absent = da;
+    absent -= db;
+    EXPECT_EQ(absent, da);
+}
+
+TEST(Delegate, CopiesAreSnapshots) {
+    std::vector<std::string> log;
+    Counter a{&log, "a"}, b{&log, "b"};
+    Action<int> event;
+    event += Action<int>::Bind(&a, &Counter::Hit);
+    Action<int> snapshot = event;
+    event += Action<int>::Bind(&b, &Counter::Hit);
+    snapshot(1);
+    EXPECT_EQ(log, std::vector<std::string>{"a1"});
+
+    // A handler that changes the event while it runs does not change this call.
+    log.clear();
+    Action<int> self;
+    self += Action<int>([&](int v) {
+        log.push_back("first" + std::to_string(v));
+        self = nullptr;
+    });
+    self += Action<int>([&](int v) { log.push_back("second" + std::to_string(v)); });
+    self(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"first3", "second3"}));
+    EXPECT_TRUE(self.IsEmpty());
+}
+
+TEST(Delegate, InvocationResultsAndEmptyCalls) {
+    Func<int, int> f = Func<int, int>(&Twice) + Func<int, int>(&Thrice);
+    EXPECT_EQ(f(5), 15);  // the last result
+    EXPECT_EQ(f.Count(), 2u);
+    EXPECT_EQ(f.GetInvocationList().size(), 2u);
+
+    Action<int> empty;
+    EXPECT_THROW(empty(1), System::NullReferenceException);
+    EXPECT_TRUE(empty == nullptr);
+    EXPECT_EQ(empty + empty, nullptr);
+    EXPECT_EQ(Action<>::Named([] {}, "Factory").MethodName(), "Factory");
+}
+
+}  // namespace

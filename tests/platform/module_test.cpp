@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/assembly.h"
+#include "platform/core/boxing.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/system.h"
+#include "platform/core/type.h"
+
+using namespace System;
+using System::Reflection::Assembly;
+
+namespace {
+
+void CheckModule(Assembly* module) {
+    auto types = module->GetTypes();
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0]->FullName(), "Hotfix.Probe");  // definition order
+    EXPECT_EQ(types[1]->FullName(), "Hotfix.HotfixMain");
+    const Type* probe = module->GetType("Hotfix.Probe");
+    EXPECT_EQ(probe->Assembly(), module);
+    EXPECT_EQ(Type::GetType("Hotfix.Probe"), probe);
+    // The module's record points at the host's interface record.
+    EXPECT_TRUE(TypeOf<IDisposable>()->IsAssignableFrom(probe));
+    EXPECT_TRUE(probe->IsDefined(TypeOf<Attribute>()));
+
+    auto instance = module->CreateInstance("Hotfix.Probe");
+    auto disposable = std::dynamic_pointer_cast<IDisposable>(instance);
+    ASSERT_TRUE(disposable);
+    EXPECT_EQ(instance->GetType(), probe);
+    disposable->Dispose();
+
+    const Type* main = module->GetType("Hotfix.HotfixMain");
+    const auto flags = BindingFlags::Public | BindingFlags::Static;
+    EXPECT_EQ(Unbox<int>(main->GetMethod("Disposals", flags)->Invoke(nullptr, {})), 1);
+    try {
+        main->GetMethod("Fail", flags)->Invoke(nullptr, {});
+        FAIL() << "the module's error did not arrive";
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(e.Message(), "from the module");
+    }
+    EXPECT_EQ(module->CreateInstance("Hotfix.Missing"), nullptr);
+}
+
+TEST(Module, LoadFromFile) { CheckModule(Assembly::LoadFile(NORQ_TEST_MODULE)); }
+
+TEST(Module, LoadFromImageInMemory) {
+    std::ifstream in(NORQ_TEST_MODULE, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(image.empty());
+    Assembly* module = Assembly::Load(image, "hotfixproject_dll");
+    EXPECT_EQ(module->GetName(), "hotfixproject_dll");
+    CheckModule(module);
+    EXPECT_EQ(Assembly::GetAssemblies().front(), Assembly::Host());
+}
+
+TEST(Module, NotAModuleIsAnIoError) {
+    const uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_THROW(Assembly::Load(junk, "junk"), IOException);
+    EXPECT_THROW(Assembly::LoadFile("/nonexistent/module.so"), IOException);
+}
+
+}  // namespace

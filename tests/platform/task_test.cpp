@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/stack.h"
+#include "platform/core/task.h"
+
+using namespace System;
+using namespace System::Threading::Tasks;
+
+namespace {
+
+TEST(PlatformTask, RunOnAWorkerAndWait) {
+    auto caller = std::this_thread::get_id();
+    auto t = Task<std::thread::id>::Run([] { return std::this_thread::get_id(); });
+    EXPECT_NE(t.Result(), caller);
+    EXPECT_TRUE(t.IsCompleted());
+
+    auto failing = Task<>::Run([] { throw InvalidOperationException("worker"); });
+    EXPECT_THROW(failing.Wait(), InvalidOperationException);
+    EXPECT_TRUE(failing.IsFaulted());
+}
+
+TEST(PlatformTask, ContinuationsRunOnCompletion) {
+    TaskCompletionSource<int> source;
+    std::atomic<int> seen{0};
+    source.GetTask().ContinueWith([&] { seen = source.GetTask().Result(); });
+    EXPECT_EQ(seen, 0);
+    source.SetResult(5);
+    EXPECT_EQ(seen, 5);
+    source.SetResult(6);  // a second completion changes nothing
+    EXPECT_EQ(source.GetTask().Result(), 5);
+    bool late = false;
+    source.GetTask().ContinueWith([&] { late = true; });
+    EXPECT_TRUE(late);
+    EXPECT_TRUE(Task<>::CompletedTask().IsCompleted());
+}
+
+TEST(StackQuery, FreshThreadsHaveRoom) {
+    using Runtime::CompilerServices::RuntimeHelpers;
+    EXPECT_TRUE(RuntimeHelpers::TryEnsureSufficientExecutionStack());
+    EXPECT_NO_THROW(RuntimeHelpers::EnsureSufficientExecutionStack());
+    size_t here = RuntimeHelpers::RemainingStack();
+    size_t deeper = [] {
+        volatile char pad[4096];
+        pad[0] = 1;
+        return RuntimeHelpers::RemainingStack() + pad[0] * 0;
+    }();
+    EXPECT_LT(deeper, here);
+}
+
+}  // namespace
