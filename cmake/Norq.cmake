@@ -29,3 +29,15 @@ function(norq_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE norq benchmark::benchmark_main)
 endfunction()
+
+# Adds every direct subfolder that has a CMakeLists.txt (subfolders of a subsystem
+# add their sources to it with target_sources; test folders make their own executables).
+function(norq_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
