@@ -1,0 +1,167 @@
+#pragma once
+// Event holders: an ordered listener list owned by the object that raises it.
+// NorqEvent<> calls listeners without an argument, NorqEvent<T> with one value.
+// Listeners may change the holder while it calls them: removals and clears asked for
+// during a call take effect when the outermost call is over, so a listener that
+// removes itself or invokes the holder again never corrupts the walk.
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/boxing.h"
+#include "platform/core/delegate.h"
+#include "platform/core/type.h"
+#include "platform/core/type_builder.h"
+
+namespace Norq::Game {
+
+namespace detail {
+template <class T>
+struct NorqDelegateOf {
+    using Type = System::Action<T>;
+};
+template <>
+struct NorqDelegateOf<void> {
+    using Type = System::Action<>;
+};
+}  // namespace detail
+
+// NorqDelegate<> takes nothing, NorqDelegate<T> one T; neither returns anything.
+template <class T = void>
+using NorqDelegate = typename detail::NorqDelegateOf<T>::Type;
+
+// The untyped face of a holder: a listener is passed as a boxed delegate
+// (System::Box(NorqDelegate<T>(...))); one of another type is an invalid-cast error.
+class IEventBase : public virtual System::Object {
+    NORQ_INTERFACE(IEventBase)
+public:
+    virtual void AddListener(const System::ObjectPtr& listener) = 0;
+    virtual void RemoveListener(const System::ObjectPtr& listener) = 0;
+    virtual void RemoveAllListener() = 0;
+};
+
+namespace detail {
+
+// The list and its call, shared by NorqEvent<> and NorqEvent<T>.
+template <class... A>
+class NorqEventCore : public IEventBase {
+public:
+    using Listener = System::Action<A...>;
+
+    struct NorqEventInfoBase {
+        Listener Delegate;
+        bool IsOnes = false;
+        bool IsRemove = false;
+
+        NorqEventInfoBase(Listener listener, bool isOnes) : Delegate(std::move(listener)), IsOnes(isOnes) {}
+        // Calls the listener when set; a once entry comes back marked.
+        NorqEventInfoBase Invoke(A... data) const {
+            if (Delegate) Delegate(data...);
+            NorqEventInfoBase updated = *this;
+            if (IsOnes) updated.IsRemove = true;
+            return updated;
+        }
+        explicit operator bool() const { return IsRemove; }
+    };
+
+    // Entries, marked ones included while a call runs.
+    int32_t Count() const { return static_cast<int32_t>(_events.size()); }
+
+    void AddListener(Listener listener) { _events.emplace_back(std::move(listener), false); }
+    void AddListenerOnes(Listener listener) { _events.emplace_back(std::move(listener), true); }
+
+    // The first entry of an equal listener (same function, same bound object): removed
+    // at once, or marked while a call runs. An entry already marked counts as gone.
+    void RemoveListener(const Listener& listener) {
+        for (size_t i = 0; i < _events.size(); ++i) {
+            if (_events[i].IsRemove || !(_events[i].Delegate == listener)) continue;
+            if (_invokeDepth > 0) {
+                _events[i].IsRemove = true;
+            } else {
+                _events.erase(_events.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            return;
+        }
+    }
+
+    void RemoveAllListener() override {
+        if (_invokeDepth > 0) {
+            _isClear = true;
+        } else {
+            _events.clear();
+        }
+    }
+
+    void AddListener(const System::ObjectPtr& listener) override { AddListener(Cast(listener)); }
+    void RemoveListener(const System::ObjectPtr& listener) override { RemoveListener(Cast(listener)); }
+
+    // Calls every unmarked entry in order; entries added meanwhile are called too (the
+    // bound is read at every step). A listener's error leaves the call, which still
+    // ends properly.
+    void Invoke(A... data) {
+        ++_invokeDepth;
+        CallEnd end{this};
+        for (size_t i = 0; i < _events.size(); ++i) {
+            if (_events[i].IsRemove) continue;
+            // Indices stay put until the outermost call ends; the delegate takes its own
+            // snapshot before the list can grow under it.
+            const bool once = _events[i].IsOnes;
+            if (_events[i].Delegate) _events[i].Delegate(data...);
+            if (once) _events[i].IsRemove = true;
+        }
+    }
+
+protected:
+    NorqEventCore() = default;
+
+private:
+    struct CallEnd {
+        NorqEventCore* self;
+        ~CallEnd() { self->EndInvoke(); }
+    };
+
+    void EndInvoke() noexcept {
+        if (--_invokeDepth > 0) return;
+        std::erase_if(_events, [](const NorqEventInfoBase& e) { return e.IsRemove; });
+        if (_isClear) {
+            _isClear = false;
+            _events.clear();
+        }
+    }
+
+    static Listener Cast(const System::ObjectPtr& listener) {
+        return listener ? System::Unbox<Listener>(listener) : Listener();
+    }
+
+    std::vector<NorqEventInfoBase> _events;
+    int32_t _invokeDepth = 0;  // nested calls of this holder
+    bool _isClear = false;
+};
+
+}  // namespace detail
+
+template <class T = void>
+class NorqEvent;
+
+// Listeners with one value.
+template <class T>
+class NorqEvent : public detail::NorqEventCore<T> {
+    NORQ_GENERIC_OBJECT(NorqEvent)
+public:
+    NorqEvent() = default;
+    static void NorqBuild(System::TypeBuilder<NorqEvent>& b) { b.template Interfaces<IEventBase>().template Ctor<>(); }
+};
+const System::Type* NorqEventDefinition();
+
+// Listeners without an argument.
+template <>
+class NorqEvent<void> : public detail::NorqEventCore<> {
+    NORQ_OBJECT(NorqEvent)
+public:
+    NorqEvent() = default;
+};
+
+}  // namespace Norq::Game
+
+NORQ_GENERIC_TYPE(Norq::Game::NorqEvent, Norq::Game::NorqEventDefinition)

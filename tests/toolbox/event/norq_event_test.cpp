@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+#include "toolbox/event/norq_event.h"
+
+namespace Norq::Tests {
+namespace {
+
+using Game::NorqDelegate;
+using Game::NorqEvent;
+
+struct Listener {
+    std::vector<std::string>* log;
+    std::string name;
+    void On(int v) { log->push_back(name + std::to_string(v)); }
+    void OnPlain() { log->push_back(name); }
+};
+
+class NorqEventTest : public ::testing::Test {
+protected:
+    NorqDelegate<int> Named(const std::string& name) {
+        return NorqDelegate<int>([this, name](int v) { log.push_back(name + std::to_string(v)); });
+    }
+    NorqEvent<int> holder;
+    std::vector<std::string> log;
+};
+
+TEST_F(NorqEventTest, TypeNames) {
+    EXPECT_EQ(System::TypeOf<NorqEvent<int32_t>>()->FullName(), "Norq.Game.NorqEvent`1[System.Int32]");
+    EXPECT_EQ(System::TypeOf<NorqEvent<>>()->FullName(), "Norq.Game.NorqEvent");
+    EXPECT_TRUE(System::TypeOf<Game::IEventBase>()->IsAssignableFrom(System::TypeOf<NorqEvent<int32_t>>()));
+    EXPECT_EQ(holder.GetType(), System::TypeOf<NorqEvent<int32_t>>());
+}
+
+TEST_F(NorqEventTest, ListenersRunInOrderOncePerEntry) {
+    holder.Invoke(0);  // nothing listens: nothing happens
+    Listener a{&log, "a"}, b{&log, "b"};
+    holder.AddListener(NorqDelegate<int>::Bind(&a, &Listener::On));
+    holder.AddListener(NorqDelegate<int>::Bind(&b, &Listener::On));
+    holder.AddListener(NorqDelegate<int>::Bind(&a, &Listener::On));
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "b1", "a1"}));
+
+    // Only the first equal entry goes.
+    holder.RemoveListener(NorqDelegate<int>::Bind(&a, &Listener::On));
+    EXPECT_EQ(holder.Count(), 2);
+    log.clear();
+    holder.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"b2", "a2"}));
+    holder.RemoveListener(Named("unknown"));  // no match: nothing happens
+    holder.RemoveAllListener();
+    EXPECT_EQ(holder.Count(), 0);
+}
+
+TEST_F(NorqEventTest, RemovalsDuringACallWaitForItsEnd) {
+    NorqDelegate<int> later = Named("later");
+    NorqDelegate<int> self;
+    self = NorqDelegate<int>([&](int v) {
+        log.push_back("self" + std::to_string(v));
+        EXPECT_EQ(holder.Count(), 3);
+        holder.RemoveListener(self);
+        holder.RemoveListener(later);
+        EXPECT_EQ(holder.Count(), 3);  // marked entries still count
+    });
+    holder.AddListener(Named("first"));
+    holder.AddListener(self);
+    holder.AddListener(later);
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"first1", "self1"}));
+    EXPECT_EQ(holder.Count(), 1);
+    log.clear();
+    holder.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first2"}));
+}
+
+TEST_F(NorqEventTest, ListenersAddedDuringACallRunInIt) {
+    bool added = false;
+    holder.AddListener(NorqDelegate<int>([&](int v) {
+        log.push_back("adder" + std::to_string(v));
+        if (added) return;
+        added = true;
+        holder.AddListenerOnes(Named("once"));
+        holder.AddListener(Named("kept"));
+    }));
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"adder1", "once1", "kept1"}));
+    EXPECT_EQ(holder.Count(), 2);
+    log.clear();
+    holder.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"adder2", "kept2"}));
+}
+
+TEST_F(NorqEventTest, ClearDuringACallLetsTheCallFinish) {
+    holder.AddListener(Named("a"));
+    holder.AddListener(NorqDelegate<int>([&](int) {
+        holder.RemoveAllListener();
+        holder.AddListener(Named("added"));
+    }));
+    holder.AddListener(Named("c"));
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "c1", "added1"}));
+    EXPECT_EQ(holder.Count(), 0);
+}
+
+TEST_F(NorqEventTest, EmptyListenersAreSkipped) {
+    holder.AddListener(NorqDelegate<int>());
+    holder.AddListenerOnes(NorqDelegate<int>());
+    holder.AddListener(Named("a"));
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1"}));
+    EXPECT_EQ(holder.Count(), 2);  // the once entry left after its call
+}
+
+// An inner call must not compact the list under the outer one: with [once, nester,
+// tail], compacting after the inner call would shift tail under the outer index.
+TEST_F(NorqEventTest, NestedInvokeKeepsTheListWhole) {
+    int depth = 0;
+    holder.AddListenerOnes(Named("once"));
+    holder.AddListener(NorqDelegate<int>([&](int v) {
+        log.push_back("nester" + std::to_string(v));
+        if (depth++ == 0) holder.Invoke(v + 10);
+        --depth;
+    }));
+    holder.AddListener(Named("tail"));
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"once1", "nester1", "nester11", "tail11", "tail1"}));
+    EXPECT_EQ(holder.Count(), 2);
+    log.clear();
+    holder.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"nester2", "nester12", "tail12", "tail2"}));
+}
+
+// A listener's error leaves Invoke, but the holder is idle again afterwards: removals
+// and clears take effect at once instead of waiting for a later call.
+TEST_F(NorqEventTest, ThrowingListenerDoesNotLeaveTheHolderCalling) {
+    NorqDelegate<int> thrower([&](int) {
+        holder.RemoveListener(thrower);
+        throw System::InvalidOperationException("boom");
+    });
+    NorqDelegate<int> after = Named("after");
+    holder.AddListenerOnes(Named("once"));
+    holder.AddListener(thrower);
+    holder.AddListener(after);
+    EXPECT_THROW(holder.Invoke(1), System::InvalidOperationException);
+    EXPECT_EQ(log, (std::vector<std::string>{"once1"}));
+    EXPECT_EQ(holder.Count(), 1);  // the marked entries left when the call ended
+    holder.RemoveListener(after);
+    EXPECT_EQ(holder.Count(), 0);
+    holder.AddListener(after);
+    holder.RemoveAllListener();
+    EXPECT_EQ(holder.Count(), 0);
+}
+
+TEST_F(NorqEventTest, UntypedFaceTakesOnlyTheListenerType) {
+    Game::IEventBase& untyped = holder;
+    Listener a{&log, "a"};
+    untyped.AddListener(System::Box(NorqDelegate<int>::Bind(&a, &Listener::On)));
+    EXPECT_THROW(untyped.AddListener(System::Box(NorqDelegate<float>([](float) {}))), System::InvalidCastException);
+    EXPECT_THROW(untyped.RemoveListener(System::Box(NorqDelegate<>([] {}))), System::InvalidCastException);
+    EXPECT_EQ(holder.Count(), 1);
+    holder.Invoke(5);
+    untyped.RemoveListener(System::Box(NorqDelegate<int>::Bind(&a, &Listener::On)));
+    EXPECT_EQ(holder.Count(), 0);
+    untyped.RemoveAllListener();
+    EXPECT_EQ(log, (std::vector<std::string>{"a5"}));
+}
+
+TEST(NorqEventPlain, BehavesLikeTheTypedHolder) {
+    std::vector<std::string> log;
+    Listener a{&log, "a"}, b{&log, "b"};
+    NorqEvent<> holder;
+    holder.AddListenerOnes(NorqDelegate<>::Bind(&a, &Listener::OnPlain));
+    holder.AddListener(NorqDelegate<>([&] { holder.RemoveListener(NorqDelegate<>::Bind(&b, &Listener::OnPlain)); }));
+    holder.AddListener(NorqDelegate<>::Bind(&b, &Listener::OnPlain));
+    holder.Invoke();
+    holder.Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(holder.Count(), 1);
+}
+
+}  // namespace
+}  // namespace Norq::Tests
