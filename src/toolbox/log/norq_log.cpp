@@ -1,0 +1,259 @@
+#include "toolbox/log/norq_log.h"
+
+#include <unordered_map>
+
+#include "platform/core/datetime.h"
+#include "platform/core/format.h"
+#include "platform/core/type_builder.h"
+#include "platform/log/engine_log.h"
+
+NORQ_TYPE(Norq::Game::ILogExpansionCapabilities) {}
+NORQ_TYPE(Norq::Game::LogConfig) {
+    b.Ctor<>({});
+}
+NORQ_TYPE(Norq::Game::ABaseLog) {}
+NORQ_TYPE(Norq::Game::DebugLog) { b.Base<Norq::Game::ABaseLog>(); }
+NORQ_TYPE(Norq::Game::InfoLog) { b.Base<Norq::Game::ABaseLog>(); }
+NORQ_TYPE(Norq::Game::WarningLog) { b.Base<Norq::Game::ABaseLog>(); }
+NORQ_TYPE(Norq::Game::ErrorLog) { b.Base<Norq::Game::ABaseLog>(); }
+NORQ_TYPE(Norq::Game::FatalLog) { b.Base<Norq::Game::ABaseLog>(); }
+NORQ_TYPE(Norq::Game::DataPointLog) { b.Base<Norq::Game::ABaseLog>(); }
+
+namespace Norq::Game {
+
+using Platform::EngineLog;
+
+std::string ToText(LogType type) {
+    switch (type) {
+        case LogType::Debug: return "Debug";
+        case LogType::Info: return "Info";
+        case LogType::Warning: return "Warning";
+        case LogType::Error: return "Error";
+        case LogType::Fatal: return "Fatal";
+        case LogType::DataPoint: return "DataPoint";
+    }
+    return System::ToText(static_cast<int32_t>(type));
+}
+
+LogColor LogColor::DefaultInfoColor() { return {"#8BE9FD", "#999999", "#b5af9e"}; }
+LogColor LogColor::DefaultDebugColor() { return {"#48F967", "#ffffff", "#8BE9FD"}; }
+LogColor LogColor::DefaultWarningColor() { return {"#ff8b39", "#fede5d", "#8BE9FD"}; }
+LogColor LogColor::DefaultErrorColor() { return {"red", "#ff7dd9", "#DB6B96"}; }
+LogColor LogColor::DefaultFatalColor() { return {"#745c9f", "#745c9f", "#DB6B96"}; }
+LogColor LogColor::DefaultDataPointColor() { return {"#8BE9FD", "#999999", "#b5af9e"}; }
+
+LogConfig::LogConfig() = default;
+LogConfig::LogConfig(std::string tag) : logTag_(std::move(tag)) {}
+LogConfig::LogConfig(std::string tag, bool isShowTime) : isShowTime_(isShowTime), logTag_(std::move(tag)) {}
+LogConfig::LogConfig(std::string tag, bool isShowTime, bool isSenderToService)
+    : isShowTime_(isShowTime), logTag_(std::move(tag)), isSenderToService_(isSenderToService) {}
+
+ABaseLog::~ABaseLog() = default;
+
+const LogColor& ABaseLog::GetColor(const ::Norq::Game::LogConfig& c) const {
+    switch (LogLevel()) {
+        case LogType::Debug: return c.DebugColor();
+        case LogType::Info: return c.InfoColor();
+        case LogType::Warning: return c.WarningColor();
+        case LogType::Error: return c.ErrorColor();
+        case LogType::Fatal: return c.FatalColor();
+        case LogType::DataPoint: return c.DataPointColor();
+    }
+    return c.InfoColor();
+}
+
+std::string ABaseLog::GetTag(const ::Norq::Game::LogConfig& c) const {
+    std::string label;
+    switch (LogLevel()) {
+        case LogType::Debug: label = "[Debug"; break;
+        case LogType::Info: label = "[Info"; break;
+        case LogType::Warning: label = "[Warning"; break;
+        case LogType::Error: label = "[Error"; break;
+        case LogType::Fatal: label = "[Fatal"; break;
+        case LogType::DataPoint: label = "[DataPoint "; break;
+    }
+    if (!c.LogTag().empty()) {
+        label += ' ';
+        label += c.LogTag();
+    }
+    label += ']';
+    return label;
+}
+
+std::string ABaseLog::GetTime(const std::string& color) {
+    std::string out = "<color=";
+    out += color;
+    out += ">[";
+    out += System::DateTime::Now().ToString("yyyy -MM -dd HH:mm:ss:ffff");
+    out += "]</color>";
+    return out;
+}
+
+std::string ABaseLog::MakeLog(const ::Norq::Game::LogConfig& c, const System::ObjectPtr& message) {
+    const LogColor& color = GetColor(c);
+    std::string line = "<color=";
+    line += color.TagColor;
+    line += '>';
+    line += GetTag(c);
+    line += "</color>";
+    if (c.IsShowTime()) line += GetTime(color.TimeColor);
+    line += " => <color=";
+    line += color.MsgColor;
+    line += '>';
+    line += System::ToText(message);
+    line += "</color>";
+    return line;
+}
+
+void ABaseLog::OutputLog(std::shared_ptr<::Norq::Game::LogConfig> c, System::ObjectPtr message) {
+    SetLogConfig(c);
+    if (!message) message = System::Box(std::string("Null"));
+    if (c->OnLogHandle()) c->OnLogHandle()(System::ToText(message));
+    if (c->LogTag().empty() || c->IsSenderToService()) return;
+    auto hook = c->LogExpansionCapabilities();
+    if (!hook) {
+        Log(MakeLog(*c, message));
+        return;
+    }
+    // Copy the tag: a hook may change the configuration while it runs.
+    const std::string tag = c->LogTag();
+    System::ObjectPtr result = hook->LogPreprocessing(*this, tag, message);
+    if (!result) return;
+    if (!hook->NotPrint()) {
+        std::string text = hook->RemakeLog(*this, tag, result);
+        if (text.empty()) text = MakeLog(*c, result);
+        Log(text);
+    }
+    if (auto after = c->LogExpansionCapabilities()) after->LogPostprocessing(*this, tag, result);
+}
+
+LogType DebugLog::LogLevel() const { return LogType::Debug; }
+void DebugLog::Log(const std::string& log) { EngineLog::Log(log); }
+LogType InfoLog::LogLevel() const { return LogType::Info; }
+void InfoLog::Log(const std::string& log) { EngineLog::Log(log); }
+LogType WarningLog::LogLevel() const { return LogType::Warning; }
+void WarningLog::Log(const std::string& log) { EngineLog::LogWarning(log); }
+LogType ErrorLog::LogLevel() const { return LogType::Error; }
+void ErrorLog::Log(const std::string& log) { EngineLog::LogError(log); }
+LogType FatalLog::LogLevel() const { return LogType::Fatal; }
+void FatalLog::Log(const std::string& log) { EngineLog::LogError(log); }
+LogType DataPointLog::LogLevel() const { return LogType::DataPoint; }
+void DataPointLog::Log(const std::string& log) { EngineLog::Log(log); }
+
+namespace {
+
+struct TagHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+struct LogState {
+    std::unordered_map<std::string, std::shared_ptr<LogConfig>, TagHash, std::equal_to<>> configs;
+    std::shared_ptr<ABaseLog> writers[6] = {std::make_shared<DebugLog>(),   std::make_shared<InfoLog>(),
+                                            std::make_shared<WarningLog>(), std::make_shared<ErrorLog>(),
+                                            std::make_shared<FatalLog>(),   std::make_shared<DataPointLog>()};
+    bool disabledAll = false;
+    // Per level, DataPoint included.
+    bool disabled[6] = {};
+};
+
+LogState& State() {
+    static LogState* state = new LogState;
+    return *state;
+}
+
+}  // namespace
+
+std::shared_ptr<LogConfig> NorqLog::GetOrCreateLogConfig(std::string_view tag) {
+    auto& configs = State().configs;
+    auto it = configs.find(tag);
+    if (it != configs.end()) return it->second;
+    auto config = std::make_shared<LogConfig>(std::string(tag));
+    configs.emplace(std::string(tag), config);
+    return config;
+}
+std::shared_ptr<LogConfig> NorqLog::CreateLogConfig(std::string_view tag) { return GetOrCreateLogConfig(tag); }
+std::shared_ptr<LogConfig> NorqLog::GetLogConfig(std::string_view tag) {
+    auto& configs = State().configs;
+    auto it = configs.find(tag);
+    return it == configs.end() ? nullptr : it->second;
+}
+
+void NorqLog::SetLogExpansionCapabilities(std::string_view tag, std::shared_ptr<ILogExpansionCapabilities> hook) {
+    GetOrCreateLogConfig(tag)->SetLogExpansionCapabilities(std::move(hook));
+}
+void NorqLog::SetLogExpansionCapabilities(const std::vector<std::string>& tags,
+                                          std::shared_ptr<ILogExpansionCapabilities> hook) {
+    for (const auto& tag : tags) SetLogExpansionCapabilities(tag, hook);
+}
+void NorqLog::SetLogExpansionCapabilities(const std::shared_ptr<LogConfig>& config,
+                                          std::shared_ptr<ILogExpansionCapabilities> hook) {
+    if (!config) throw System::NullReferenceException();
+    config->SetLogExpansionCapabilities(std::move(hook));
+}
+void NorqLog::SetLogExpansionCapabilities(const std::vector<std::shared_ptr<LogConfig>>& configs,
+                                          std::shared_ptr<ILogExpansionCapabilities> hook) {
+    for (const auto& config : configs) SetLogExpansionCapabilities(config, hook);
+}
+
+bool NorqLog::IsInRange(LogLevelRange range, LogType level) {
+    const auto v = static_cast<int32_t>(level);
+    return range.x <= v && v <= range.y;
+}
+bool NorqLog::IsInRange(const LogConfig& config, const ABaseLog& level) {
+    return IsInRange(config.LevelRange(), level.LogLevel());
+}
+
+bool NorqLog::IsDisabledALlLog() { return State().disabledAll; }
+void NorqLog::SetIsDisabledALlLog(bool v) { State().disabledAll = v; }
+bool NorqLog::IsDisabledDebugLog() { return State().disabled[0]; }
+void NorqLog::SetIsDisabledDebugLog(bool v) { State().disabled[0] = v; }
+bool NorqLog::IsDisabledInfoLog() { return State().disabled[1]; }
+void NorqLog::SetIsDisabledInfoLog(bool v) { State().disabled[1] = v; }
+bool NorqLog::IsDisabledWarningLog() { return State().disabled[2]; }
+void NorqLog::SetIsDisabledWarningLog(bool v) { State().disabled[2] = v; }
+bool NorqLog::IsDisabledErrorLog() { return State().disabled[3]; }
+void NorqLog::SetIsDisabledErrorLog(bool v) { State().disabled[3] = v; }
+bool NorqLog::IsDisabledFatalLog() { return State().disabled[4]; }
+void NorqLog::SetIsDisabledFatalLog(bool v) { State().disabled[4] = v; }
+bool NorqLog::IsDisabledDataPointLog() { return State().disabled[5]; }
+void NorqLog::SetIsDisabledDataPointLog(bool v) { State().disabled[5] = v; }
+
+ABaseLog& NorqLog::Writer(LogType level) {
+    auto i = static_cast<int32_t>(level);
+    if (i < 0 || i > 5) throw System::ArgumentOutOfRangeException("level");
+    return *State().writers[i];
+}
+
+void NorqLog::Reset() {
+    auto& s = State();
+    s.configs.clear();
+    s.disabledAll = false;
+    for (auto& d : s.disabled) d = false;
+    for (auto& w : s.writers) w->SetLogConfig(nullptr);
+}
+
+LogConfig* NorqLog::Admit(LogType level, std::string_view tag) {
+    auto& s = State();
+    if (s.disabledAll || s.disabled[static_cast<int32_t>(level)]) return nullptr;
+    auto it = s.configs.find(tag);
+    LogConfig* config = it != s.configs.end() ? it->second.get() : GetOrCreateLogConfig(tag).get();
+    return IsInRange(config->LevelRange(), level) ? config : nullptr;
+}
+
+LogConfig* NorqLog::AdmitDataPoint(std::string_view eventType) {
+    if (State().disabled[5]) return nullptr;
+    return GetOrCreateLogConfig(eventType).get();
+}
+
+void NorqLog::Output(LogType level, LogConfig* config, System::ObjectPtr message) {
+    Writer(level).OutputLog(System::SharedFrom(config), std::move(message));
+}
+
+void LogTag::Init() {
+    for (std::string_view tag : {Timer, GamePlay, Task, WebNet, SceneManager, UIManager, Audio}) {
+        NorqLog::CreateLogConfig(tag)->SetIsShowOnlyInEditorOrDebug(true);
+    }
+}
+
+}  // namespace Norq::Game
