@@ -150,6 +150,13 @@ public:
         r_.SetSealed(true);
         return *this;
     }
+    // A class (reference type) whose C++ type does not derive from Object, such as a
+    // generated message class; without it such a type is recorded as a value type.
+    TypeBuilder& Class() {
+        r_.SetKind(TypeKind::Class);
+        r_.SetSealed(std::is_final_v<T>);
+        return *this;
+    }
     // A public constructor taking Args (shared_ptr<I> for a service of type I).
     template <class... Args>
     TypeBuilder& Ctor(std::initializer_list<ParamSpec> params = {}) {
