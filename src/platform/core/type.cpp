@@ -24,6 +24,7 @@ class TypeAccess {
 public:
     static Type* New() { return new Type(); }
     static Type& Of(const Type* t) { return const_cast<Type&>(*t); }
+    static void SetZero(const Type* t, ObjectPtr (*zero)()) { Of(t).zero_ = zero; }
     static void FinishRecord(Type* t, bool defaultBase = true);
     static const Type* MakeBuiltin(const char* name, TypeKind kind, const Type* base, bool primitive,
                                    bool isAbstract = false);
@@ -440,8 +441,14 @@ void MapCpp(const std::type_info& info, const Type* t) {
     r.byCpp.emplace(std::type_index(info), t);
 }
 
-const Type* Value(const char* name, std::initializer_list<const std::type_info*> cpp) {
+template <class T>
+ObjectPtr ZeroOf() {
+    return Box(T{});
+}
+
+const Type* Value(const char* name, ObjectPtr (*zero)(), std::initializer_list<const std::type_info*> cpp) {
     const Type* t = TypeAccess::MakeBuiltin(name, TypeKind::ValueType, Types::ValueType(), true);
+    TypeAccess::SetZero(t, zero);
     for (const auto* info : cpp) MapCpp(*info, t);
     return t;
 }
@@ -459,6 +466,7 @@ const Type* TypeAccess::Register(const char* cppName, const std::type_info& cpp,
     x.abstract_ = shape.isAbstract;
     x.sealed_ = shape.isSealed;
     x.enumUnderlying_ = shape.enumUnderlying;
+    x.zero_ = shape.zero;
     x.assembly_ = Reflection::Assembly::Current();
     detail::TypeRecordBuilder b(t);
     if (build) build(b);
@@ -582,7 +590,8 @@ const Type* LookupCppType(const std::type_info& info) {
 
 #define NORQ_VALUE_TRAIT(T, Name, ...)                                 \
     const Type* TypeTraits<T>::Get() {                                 \
-        static const Type* const t = Value(Name, {__VA_ARGS__});       \
+        static const Type* const t =                                   \
+            Value(Name, &ZeroOf<T>, {__VA_ARGS__});                    \
         return t;                                                      \
     }
 

@@ -187,6 +187,10 @@ public:
     const ConstructorInfo* GetConstructor(const std::vector<const Type*>& parameterTypes) const;
     // Builds an instance with the public parameterless constructor; empty when there is none.
     ObjectPtr CreateInstance() const;
+    // The boxed zero value of a value type (0, false, the enumeration's 0, a
+    // value-initialised struct); empty for reference types, nullables and value types
+    // without a C++ type of their own.
+    ObjectPtr GetDefaultValue() const { return zero_ ? zero_() : nullptr; }
 
     // Marks declared on the type itself (not inherited), filtered by kind (all with nullptr).
     std::vector<ObjectPtr> GetCustomAttributes(const Type* attributeType = nullptr) const;
@@ -233,6 +237,7 @@ private:
     const Type* elementType_ = nullptr;
     int rank_ = 0;
     const Type* enumUnderlying_ = nullptr;
+    ObjectPtr (*zero_)() = nullptr;
     std::vector<std::unique_ptr<ConstructorInfo>> constructors_;
     std::vector<const ConstructorInfo*> constructorViews_;
     std::vector<ObjectPtr> marks_;

@@ -82,6 +82,7 @@ struct TypeShape {
     bool isAbstract;
     bool isSealed;
     const Type* enumUnderlying;
+    ObjectPtr (*zero)() = nullptr;  // the boxed zero value of a value type
 };
 
 const Type* RegisterTypeRecord(const char* cppName, const std::type_info& cpp, TypeShape shape,
@@ -106,7 +107,7 @@ constexpr bool IsInterfaceClass() {
 
 template <class T>
 TypeShape ShapeOf() {
-    TypeShape s{TypeKind::Class, std::is_abstract_v<T>, std::is_final_v<T>, nullptr};
+    TypeShape s{TypeKind::Class, std::is_abstract_v<T>, std::is_final_v<T>, nullptr, nullptr};
     if constexpr (std::is_enum_v<T>) {
         s.kind = TypeKind::Enum;
         s.isSealed = true;
@@ -117,6 +118,9 @@ TypeShape ShapeOf() {
     } else if constexpr (!std::is_base_of_v<Object, T>) {
         s.kind = TypeKind::ValueType;
         s.isSealed = true;
+    }
+    if constexpr ((std::is_enum_v<T> || !std::is_base_of_v<Object, T>) && std::is_default_constructible_v<T>) {
+        s.zero = []() -> ObjectPtr { return Box(T{}); };
     }
     return s;
 }

@@ -325,4 +325,19 @@ TEST(TypeBoxing, UnboxRules) {
     EXPECT_EQ(Unbox<const Type*>(Box(TypeOf<Square>())), TypeOf<Square>());
 }
 
+TEST(TypeDefaults, ZeroValuesOfValueTypes) {
+    EXPECT_EQ(Unbox<int32_t>(TypeOf<int32_t>()->GetDefaultValue()), 0);
+    EXPECT_EQ(Unbox<bool>(TypeOf<bool>()->GetDefaultValue()), false);
+    EXPECT_EQ(Unbox<double>(TypeOf<double>()->GetDefaultValue()), 0.0);
+    EXPECT_EQ(TypeOf<uint64_t>()->GetDefaultValue()->GetType(), TypeOf<uint64_t>());
+    auto colour = TypeOf<Colour>()->GetDefaultValue();
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetType(), TypeOf<Colour>());
+    EXPECT_EQ(static_cast<int32_t>(Unbox<Colour>(colour)), 0);
+    // Reference types and nullables have no zero value of their own.
+    EXPECT_EQ(TypeOf<std::string>()->GetDefaultValue(), nullptr);
+    EXPECT_EQ(TypeOf<Square>()->GetDefaultValue(), nullptr);
+    EXPECT_EQ(TypeOf<std::optional<int32_t>>()->GetDefaultValue(), nullptr);
+}
+
 }  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+// Call sites: the container's recipe for producing one service, with where its
+// result is kept. Call sites are shared (the factory's cache, parents, walkers);
+// their identity matters to the formatter and to the per-call-site lock.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "container/callsite/result_cache.h"
+#include "container/registration/service_descriptor.h"
+#include "platform/core/object.h"
+#include "platform/core/type.h"
+
+namespace Norq {
+
+class ServiceCallSite;
+using ServiceCallSitePtr = std::shared_ptr<ServiceCallSite>;
+
+class ServiceCallSite : public virtual System::Object {
+public:
+    ~ServiceCallSite() override;
+
+    virtual const System::Type* ServiceType() const = 0;
+    // Empty for factories.
+    virtual const System::Type* ImplementationType() const = 0;
+    virtual CallSiteKind Kind() const = 0;
+
+    const ResultCache& Cache() const { return cache_; }
+    // The built singleton of a Root call site, the constant of a constant one.
+    System::ObjectPtr Value() const { return value_.load(std::memory_order_acquire); }
+    void SetValue(System::ObjectPtr value) { value_.store(std::move(value), std::memory_order_release); }
+    // True when the result may need disposal: no implementation type is known, or it
+    // is (asynchronously) disposable.
+    bool CaptureDisposable() const;
+    // The lock of this call site (a singleton is built once under it); recursive.
+    std::recursive_mutex& Lock() const { return lock_; }
+
+protected:
+    explicit ServiceCallSite(ResultCache cache) : cache_(cache) {}
+
+private:
+    ResultCache cache_;
+    std::atomic<System::ObjectPtr> value_;
+    mutable std::recursive_mutex lock_;
+};
+
+class ConstructorCallSite final : public ServiceCallSite {
+public:
+    // Argument error when the constructor's class is not assignable to the service type.
+    ConstructorCallSite(ResultCache cache, const System::Type* serviceType, const System::ConstructorInfo* constructor,
+                        std::vector<ServiceCallSitePtr> parameterCallSites = {});
+
+    const System::Type* ServiceType() const override { return serviceType_; }
+    const System::Type* ImplementationType() const override { return constructor_->DeclaringType(); }
+    CallSiteKind Kind() const override { return CallSiteKind::Constructor; }
+    const System::ConstructorInfo* ConstructorInfo() const { return constructor_; }
+    const std::vector<ServiceCallSitePtr>& ParameterCallSites() const { return parameterCallSites_; }
+
+private:
+    const System::Type* serviceType_;
+    const System::ConstructorInfo* constructor_;
+    std::vector<ServiceCallSitePtr> parameterCallSites_;
+};
+
+class FactoryCallSite final : public ServiceCallSite {
+public:
+    FactoryCallSite(ResultCache cache, const System::Type* serviceType, ServiceFactory factory);
+
+    const System::Type* ServiceType() const override { return serviceType_; }
+    const System::Type* ImplementationType() const override { return nullptr; }
+    CallSiteKind Kind() const override { return CallSiteKind::Factory; }
+    const ServiceFactory& Factory() const { return factory_; }
+
+private:
+    const System::Type* serviceType_;
+    ServiceFactory factory_;
+};
+
+class ConstantCallSite final : public ServiceCallSite {
+public:
+    // Argument-null ("serviceType") for no service type; argument error when the
+    // constant is not an instance of the service type.
+    ConstantCallSite(const System::Type* serviceType, System::ObjectPtr defaultValue);
+
+    const System::Type* ServiceType() const override { return serviceType_; }
+    // The constant's run-time type, or the service type for an empty constant.
+    const System::Type* ImplementationType() const override;
+    CallSiteKind Kind() const override { return CallSiteKind::Constant; }
+    System::ObjectPtr DefaultValue() const { return Value(); }
+
+private:
+    const System::Type* serviceType_;
+};
+
+class IEnumerableCallSite final : public ServiceCallSite {
+public:
+    IEnumerableCallSite(ResultCache cache, const System::Type* itemType, std::vector<ServiceCallSitePtr> serviceCallSites);
+
+    // IEnumerable<ItemType>
+    const System::Type* ServiceType() const override { return serviceType_; }
+    // ItemType[]
+    const System::Type* ImplementationType() const override { return implementationType_; }
+    CallSiteKind Kind() const override { return CallSiteKind::IEnumerable; }
+    const System::Type* ItemType() const { return itemType_; }
+    const std::vector<ServiceCallSitePtr>& ServiceCallSites() const { return serviceCallSites_; }
+
+private:
+    const System::Type* itemType_;
+    const System::Type* serviceType_;
+    const System::Type* implementationType_;
+    std::vector<ServiceCallSitePtr> serviceCallSites_;
+};
+
+// Hands out the resolving provider (scope) itself. `providerType` is the provider's
+// class (ServiceProvider), given by the provider that registers it.
+class ServiceProviderCallSite final : public ServiceCallSite {
+public:
+    explicit ServiceProviderCallSite(const System::Type* providerType);
+
+    const System::Type* ServiceType() const override;  // IServiceProvider
+    const System::Type* ImplementationType() const override { return providerType_; }
+    CallSiteKind Kind() const override { return CallSiteKind::ServiceProvider; }
+
+private:
+    const System::Type* providerType_;
+};
+
+}  // namespace Norq
