@@ -1,0 +1,135 @@
+#include "network/kcp/kcp_client.h"
+
+#include "platform/core/exceptions.h"
+#include "platform/core/format.h"
+
+namespace Norq::Network::Kcp {
+
+using System::Format;
+
+KcpClient::KcpClient(std::function<void()> onConnected, DataHandler onData, std::function<void()> onDisconnected,
+                     ErrorHandler onError, KcpClock clock)
+    : onConnected_(std::move(onConnected)),
+      onData_(std::move(onData)),
+      onDisconnected_(std::move(onDisconnected)),
+      onError_(std::move(onError)),
+      clock_(clock ? std::move(clock) : SteadyClock()),
+      buffer_(kDatagramSize) {}
+
+KcpClient::~KcpClient() = default;
+
+void KcpClient::Failed(ErrorCode code, const std::string& text) {
+    if (onError_) onError_(code, text);
+    if (onDisconnected_) onDisconnected_();
+}
+
+void KcpClient::Connect(const std::string& address, uint16_t port, const KcpConfig& config) {
+    if (Connected()) {
+        KcpLog::Warning("KcpClient: already connected!");
+        return;
+    }
+    conn_.reset();
+    auto server = UdpSocket::Resolve(address, port);
+    if (!server) {
+        Failed(ErrorCode::DnsResolve, "Failed to resolve host: " + address);
+        return;
+    }
+    auto c = std::make_shared<Connection>();
+    try {
+        c->socket.Open();
+        if (config.MaximizeSendReceiveBuffersToOSLimit) c->socket.MaximizeBuffers();
+        c->socket.Connect(*server);
+    } catch (const System::SocketException& e) {
+        Failed(ErrorCode::ConnectionClosed,
+               Format("{0}: Disconnecting because {1}. This is fine.", kConnectionName, e.Message()));
+        return;
+    }
+    Connection* raw = c.get();
+    KcpPeer::Events events;
+    events.onAuthenticated = [this] {
+        if (onConnected_) onConnected_();
+    };
+    events.onData = [this](std::span<const uint8_t> data, KcpChannel channel) {
+        if (onData_) onData_(data, channel);
+    };
+    events.onDisconnected = [this, raw] {
+        raw->socket.Close();
+        if (onDisconnected_) onDisconnected_();
+    };
+    events.onError = [this](ErrorCode code, const std::string& text) {
+        if (onError_) onError_(code, text);
+    };
+    c->peer = std::make_unique<KcpPeer>(
+        kConnectionName, false, config, clock_, [raw](std::span<const uint8_t> datagram) { raw->socket.Send(datagram); },
+        std::move(events));
+    conn_ = c;
+    c->peer->SendHandshake();
+    RawReceive(c);
+}
+
+void KcpClient::RawReceive(const std::shared_ptr<Connection>& c) {
+    KcpPeer& peer = *c->peer;
+    try {
+        while (peer.State() != KcpState::Ended) {
+            size_t size = 0;
+            if (!c->socket.Receive(buffer_, size)) break;
+            if (size > kDatagramSize) {
+                peer.Fail(ErrorCode::InvalidReceive,
+                          Format("KCP ClientConnection: message of size {0} does not fit into buffer of size {1}. The "
+                                 "excess was silently dropped. Disconnecting.",
+                                 size, kDatagramSize));
+                break;
+            }
+            peer.RawInput(std::span<const uint8_t>(buffer_.data(), size));
+        }
+    } catch (const System::SocketException& e) {
+        // Typically the server's port refused us (ICMP): end the attempt instead of
+        // waiting for the time-out, and say why.
+        KcpLog::Info("KCP ClientConnection: looks like the other end has closed the connection. This is fine: " +
+                     e.Message());
+        peer.Fail(ErrorCode::ConnectionClosed,
+                  Format("{0}: Disconnecting because {1}. This is fine.", kConnectionName, e.Message()));
+    }
+}
+
+void KcpClient::Send(std::span<const uint8_t> data, KcpChannel channel) {
+    auto c = conn_;
+    if (!c) {
+        KcpLog::Warning("KcpClient: can't send because not connected!");
+        return;
+    }
+    c->peer->Send(data, channel);
+}
+
+void KcpClient::Disconnect() {
+    auto c = conn_;
+    if (c) c->peer->Disconnect();
+}
+
+void KcpClient::Tick() {
+    TickIncoming();
+    TickOutgoing();
+}
+
+void KcpClient::TickIncoming() {
+    auto c = conn_;
+    if (!c || c->peer->State() == KcpState::Ended) return;
+    RawReceive(c);
+    c->peer->TickIncoming();
+}
+
+void KcpClient::TickOutgoing() {
+    auto c = conn_;
+    if (!c) return;
+    c->peer->TickOutgoing();
+}
+
+bool KcpClient::Connected() const { return conn_ && conn_->peer->State() == KcpState::Authenticated; }
+
+KcpState KcpClient::State() const { return conn_ ? conn_->peer->State() : KcpState::Ended; }
+
+uint16_t KcpClient::LocalPort() const { return conn_ ? conn_->socket.LocalPort() : 0; }
+
+const Platform::Kcp::Kcp* KcpClient::Core() const { return conn_ ? &conn_->peer->Core() : nullptr; }
+
+}  // namespace Norq::Network::Kcp
