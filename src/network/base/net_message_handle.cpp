@@ -5,7 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
-#include "platform/log/engine_log.h"
+#include "toolbox/log/norq_log.h"
 
 namespace Main::Network {
 
@@ -13,10 +13,6 @@ namespace {
 
 bool IsHandlerClass(const System::Type* type) {
     return ANetMessageHandle::StaticType()->IsAssignableFrom(type) && !type->IsInterface() && !type->IsAbstract();
-}
-
-void LogNetworkError(const std::string& text) {
-    Norq::Platform::EngineLog::LogError("[主工程_Network] " + text);
 }
 
 }  // namespace
@@ -52,7 +48,7 @@ void MessageHandleTables::SetHandle(const System::Type* type, uint16_t opcode) {
     }
     const uint16_t handled = mark->Opcode();
     if (!messageHandles_.emplace(handled, std::move(handle)).second) {
-        LogNetworkError(System::Format("重复的MessageHandle , OpCode {0} ", handled));
+        Norq::Game::NorqLog::Error("主工程_Network", System::Format("重复的MessageHandle , OpCode {0} ", handled));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
 #include "platform/log/engine_log.h"
+#include "toolbox/log/norq_log.h"
 #include "test_messages.h"
 
 // A module's generic handler base and handlers, as the hot-update module writes them.
@@ -62,7 +63,10 @@ using System::TypeOf;
 class SetHandleTest : public ::testing::Test {
 protected:
     void SetUp() override { OpcodeTypeMap::ResetForTests(); }
-    void TearDown() override { OpcodeTypeMap::ResetForTests(); }
+    void TearDown() override {
+        OpcodeTypeMap::ResetForTests();
+        Norq::Game::NorqLog::Reset();
+    }
 
     static std::string ErrorOf(MessageHandleTables& tables, const System::Type* type, uint16_t opcode) {
         try {
@@ -148,6 +152,7 @@ TEST_F(SetHandleTest, SecondHandlerForOneOpcodeIsLoggedAndDropped) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].channel, Norq::Platform::LogChannel::Error);
     EXPECT_NE(lines[0].text.find("重复的MessageHandle , OpCode 2001 "), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("主工程_Network"), std::string::npos) << lines[0].text;
 }
 
 TEST_F(SetHandleTest, AbstractHandlerIsAMessageClassAndAHandlerWithoutMessageClassIsRefused) {
