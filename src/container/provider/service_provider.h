@@ -1,0 +1,111 @@
+#pragma once
+// The service provider: built once from a collection, it turns each requested type
+// into a cached accessor over the type's call site and runs it in the requesting
+// scope. It listens to its collection's add event, so services registered after it
+// was built become resolvable.
+
+#include <functional>
+#include <memory>
+
+#include "container/abstractions/service_provider.h"
+#include "container/provider/concurrent_type_map.h"
+#include "container/provider/service_provider_engine_scope.h"
+#include "container/registration/service_collection.h"
+#include "platform/core/system.h"
+#include "platform/core/task.h"
+
+namespace Norq {
+
+class CallSiteFactory;
+class CallSiteValidator;
+class ServiceCallSite;
+
+// Resolution with the resolver's required-service answer; nothing in the system
+// implements it, GetRequiredService asks for it first.
+class ISupportRequiredService : public virtual System::Object {
+    NORQ_INTERFACE(ISupportRequiredService)
+public:
+    virtual System::ObjectPtr GetRequiredService(const System::Type* serviceType) = 0;
+};
+
+class ServiceProviderOptions : public virtual System::Object {
+    NORQ_OBJECT(ServiceProviderOptions)
+public:
+    ServiceProviderOptions() = default;
+    // Listen to the collection's add event (late registration).
+    bool IsAutoUpdateService = true;
+    bool ValidateScopes = false;
+    bool ValidateOnBuild = false;
+
+    // One shared instance, made on first use; nothing changes it.
+    static const std::shared_ptr<ServiceProviderOptions>& Default();
+};
+
+// Gives the object of a type for a scope.
+using ServiceAccessor = std::function<System::ObjectPtr(ServiceProviderEngineScope&)>;
+
+class ServiceProviderEngine : public virtual System::Object {
+public:
+    virtual ServiceAccessor RealizeService(const std::shared_ptr<ServiceCallSite>& callSite) = 0;
+};
+
+class RuntimeServiceProviderEngine final : public ServiceProviderEngine {
+public:
+    static RuntimeServiceProviderEngine& Instance();
+    ServiceAccessor RealizeService(const std::shared_ptr<ServiceCallSite>& callSite) override;
+};
+
+class ServiceProvider final : public IServiceProvider, public System::IDisposable, public System::IAsyncDisposable {
+    NORQ_OBJECT(ServiceProvider)
+public:
+    // Builds the call-site factory (an invalid registration raises here) and, with
+    // IsAutoUpdateService, joins the collection's add event (the collection must then
+    // be a ServiceCollection: invalid-cast otherwise). Hold it in a shared_ptr.
+    ServiceProvider(const std::shared_ptr<IServiceCollection>& services,
+                    const std::shared_ptr<ServiceProviderOptions>& options);
+    // Leaves the add event; does not dispose (the C# provider is never finalised into
+    // a disposal either).
+    ~ServiceProvider() override;
+
+    System::ObjectPtr GetService(const System::Type* serviceType) override;
+    System::ObjectPtr GetService(const System::Type* serviceType, ServiceProviderEngineScope& scope);
+    std::shared_ptr<IServiceScope> CreateScope();
+
+    // Stops listening, then disposes the root scope (singletons newest first).
+    void Dispose() override;
+    System::Threading::Tasks::Task<> DisposeAsync() override;
+
+    // The add-event handler: drops the type's accessor and registers the descriptor.
+    void UpdateService(const ServiceDescriptorPtr& descriptor);
+
+    Norq::CallSiteFactory& CallSiteFactory() const { return *callSiteFactory_; }
+    ServiceProviderEngineScope& Root() const { return *root_; }
+    bool IsDisposed() const { return disposed_.load(std::memory_order_acquire); }
+
+private:
+    ServiceAccessor CreateServiceAccessor(const System::Type* serviceType);
+    void ValidateService(const std::shared_ptr<ServiceDescriptor>& descriptor);
+    void DisposeCore();
+
+    // Declared first, destroyed last: the objects that die with the provider may still
+    // reach their scope while they go.
+    std::shared_ptr<ServiceProviderEngineScope> root_;
+    std::unique_ptr<CallSiteValidator> callSiteValidator_;
+    ServiceProviderEngine* engine_;
+    std::atomic<bool> disposed_{false};
+    detail::ConcurrentTypeMap<ServiceAccessor> realizedServices_;
+    std::shared_ptr<Norq::CallSiteFactory> callSiteFactory_;
+    std::shared_ptr<ServiceCollection> serviceCollection_;
+    AddServiceHandler updateHandler_;
+};
+
+class ServiceCollectionContainerBuilderExtensions {
+public:
+    static std::shared_ptr<IServiceProvider> BuildServiceProvider(const std::shared_ptr<IServiceCollection>& services);
+    static std::shared_ptr<IServiceProvider> BuildServiceProvider(const std::shared_ptr<IServiceCollection>& services,
+                                                                  bool validateScopes);
+    static std::shared_ptr<IServiceProvider> BuildServiceProvider(
+        const std::shared_ptr<IServiceCollection>& services, const std::shared_ptr<ServiceProviderOptions>& options);
+};
+
+}  // namespace Norq

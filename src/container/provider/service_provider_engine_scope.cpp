@@ -1,0 +1,177 @@
+#include "container/provider/service_provider_engine_scope.h"
+
+#include <utility>
+
+#include "container/callsite/type_name_helper.h"
+#include "container/provider/service_provider.h"
+#include "container/registration/sr.h"
+#include "container/registration/throw_helper.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/type_builder.h"
+
+namespace Norq {
+
+using System::ObjectPtr;
+using System::Threading::Tasks::Task;
+using System::Threading::Tasks::TaskCompletionSource;
+
+namespace {
+
+System::Object* AsObject(ServiceProviderEngineScope* scope) { return static_cast<System::Object*>(scope); }
+
+[[noreturn]] void ThrowAsyncOnly(const ObjectPtr& service) {
+    throw System::InvalidOperationException(
+        SR::Format("AsyncDisposableServiceDispose", TypeNameHelper::GetTypeDisplayName(service.get(), true)));
+}
+
+// The asynchronous disposal walk: newest first, each asynchronous disposal awaited
+// before the next object, every object disposed whatever failed before it.
+class AsyncDisposeWalk : public std::enable_shared_from_this<AsyncDisposeWalk> {
+public:
+    explicit AsyncDisposeWalk(std::vector<ObjectPtr> items) : items_(std::move(items)), next_(items_.size()) {}
+
+    Task<> Start() {
+        Task<> result = done_.GetTask();
+        Continue();
+        return result;
+    }
+
+private:
+    void Continue() {
+        while (next_ > 0) {
+            ObjectPtr item = std::move(items_[--next_]);
+            try {
+                if (auto* async = dynamic_cast<System::IAsyncDisposable*>(item.get())) {
+                    Task<> pending = async->DisposeAsync();
+                    if (!pending.IsValid()) continue;
+                    if (!pending.IsCompleted()) {
+                        // Resumes on whichever thread completes the disposal.
+                        pending.ContinueWith([self = shared_from_this(), pending] {
+                            self->Note(pending.Exception());
+                            self->Continue();
+                        });
+                        return;
+                    }
+                    Note(pending.Exception());
+                } else if (auto* disposable = dynamic_cast<System::IDisposable*>(item.get())) {
+                    disposable->Dispose();
+                }
+            } catch (...) {
+                Note(std::current_exception());
+            }
+        }
+        if (first_) {
+            done_.SetException(first_);
+        } else {
+            done_.SetResult();
+        }
+    }
+
+    void Note(std::exception_ptr error) {
+        if (error && !first_) first_ = std::move(error);
+    }
+
+    std::vector<ObjectPtr> items_;
+    size_t next_;
+    std::exception_ptr first_;
+    TaskCompletionSource<> done_;
+};
+
+}  // namespace
+
+ServiceProviderEngineScope::ServiceProviderEngineScope(Norq::ServiceProvider* provider, bool isRootScope)
+    : isRootScope_(isRootScope), rootProvider_(provider) {}
+
+ServiceProviderEngineScope::~ServiceProviderEngineScope() = default;
+
+std::shared_ptr<IServiceProvider> ServiceProviderEngineScope::ServiceProvider() {
+    return System::SharedFrom(static_cast<IServiceProvider*>(this));
+}
+
+ObjectPtr ServiceProviderEngineScope::GetService(const System::Type* serviceType) {
+    if (IsDisposed()) ThrowHelper::ThrowObjectDisposedException();
+    if (!linked_) {
+        if (rootProvider_ == nullptr) ThrowHelper::ThrowObjectDisposedException();
+        return rootProvider_->GetService(serviceType, *this);
+    }
+    auto provider = providerLink_.lock();  // held for the resolution
+    if (!provider) ThrowHelper::ThrowObjectDisposedException();
+    return provider->GetService(serviceType, *this);
+}
+
+std::shared_ptr<IServiceScope> ServiceProviderEngineScope::CreateScope() {
+    if (!linked_) {
+        if (rootProvider_ == nullptr) ThrowHelper::ThrowObjectDisposedException();
+        return rootProvider_->CreateScope();
+    }
+    auto provider = providerLink_.lock();
+    if (!provider) ThrowHelper::ThrowObjectDisposedException();
+    return provider->CreateScope();
+}
+
+ObjectPtr ServiceProviderEngineScope::CaptureDisposable(ObjectPtr service) {
+    if (!service || service.get() == AsObject(this)) return service;
+    auto* disposable = dynamic_cast<System::IDisposable*>(service.get());
+    auto* async = disposable ? nullptr : dynamic_cast<System::IAsyncDisposable*>(service.get());
+    if (disposable == nullptr && async == nullptr) return service;
+    {
+        std::lock_guard lock(sync_);
+        if (!IsDisposed()) {
+            disposables_.push_back(service);
+            return service;
+        }
+    }
+    // A resolution that was under way when the scope was disposed: the object is
+    // disposed here and never handed out.
+    if (disposable != nullptr) {
+        disposable->Dispose();
+    } else {
+        Task<>::Run([service, async] { async->DisposeAsync().Wait(); }).Wait();
+    }
+    ThrowHelper::ThrowObjectDisposedException();
+}
+
+std::vector<ObjectPtr> ServiceProviderEngineScope::Disposables() const {
+    std::lock_guard lock(sync_);
+    return disposables_;
+}
+
+std::optional<std::vector<ObjectPtr>> ServiceProviderEngineScope::BeginDispose() {
+    std::lock_guard lock(sync_);
+    if (IsDisposed()) return std::nullopt;
+    disposed_.store(true, std::memory_order_release);
+    return std::exchange(disposables_, {});
+}
+
+void ServiceProviderEngineScope::Dispose() {
+    auto items = BeginDispose();
+    if (!items) return;
+    std::exception_ptr first;
+    for (size_t i = items->size(); i-- > 0;) {
+        ObjectPtr item = std::move((*items)[i]);
+        try {
+            if (auto* disposable = dynamic_cast<System::IDisposable*>(item.get())) {
+                disposable->Dispose();
+            } else {
+                ThrowAsyncOnly(item);
+            }
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+Task<> ServiceProviderEngineScope::DisposeAsync() {
+    auto items = BeginDispose();
+    if (!items || items->empty()) return Task<>::CompletedTask();
+    return std::make_shared<AsyncDisposeWalk>(std::move(*items))->Start();
+}
+
+}  // namespace Norq
+
+NORQ_TYPE(Norq::ServiceProviderEngineScope) {
+    b.Interfaces<Norq::IServiceScope, System::IDisposable, Norq::IServiceProvider, System::IAsyncDisposable,
+                 Norq::IServiceScopeFactory>()
+        .Sealed();
+}

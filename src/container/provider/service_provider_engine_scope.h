@@ -1,0 +1,86 @@
+#pragma once
+// A scope: owns the scoped services it resolved and every disposable object the
+// container built for it, and disposes them newest first. The provider's root scope
+// owns the singletons. A scope is also the IServiceProvider that factories, adapters
+// and constructors receive during resolution.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "container/abstractions/service_provider.h"
+#include "container/callsite/result_cache.h"
+#include "platform/core/system.h"
+#include "platform/core/task.h"
+
+namespace Norq {
+
+class ServiceProvider;
+
+class ServiceProviderEngineScope final : public IServiceScope,
+                                         public IServiceProvider,
+                                         public System::IAsyncDisposable,
+                                         public IServiceScopeFactory {
+    NORQ_OBJECT(ServiceProviderEngineScope)
+public:
+    using ResolvedServiceMap = std::unordered_map<ServiceCacheKey, System::ObjectPtr>;
+
+    ServiceProviderEngineScope(Norq::ServiceProvider* provider, bool isRootScope);
+    ~ServiceProviderEngineScope() override;
+
+    // The scope itself.
+    std::shared_ptr<IServiceProvider> ServiceProvider() override;
+    System::ObjectPtr GetService(const System::Type* serviceType) override;
+    // A new child of the provider (scopes do not nest).
+    std::shared_ptr<IServiceScope> CreateScope() override;
+
+    // Disposes every captured object, newest first. An error does not stop the walk:
+    // the first one is raised after the last object was disposed.
+    void Dispose() override;
+    // The same with each object's asynchronous disposal where it has one; the result
+    // completes with the first error after the walk.
+    System::Threading::Tasks::Task<> DisposeAsync() override;
+
+    // Tracks a disposable object built for this scope; on a disposed scope the object
+    // is disposed at once and the null-reference error raised.
+    System::ObjectPtr CaptureDisposable(System::ObjectPtr service);
+
+    bool IsRootScope() const { return isRootScope_; }
+    bool IsDisposed() const { return disposed_.load(std::memory_order_acquire); }
+    // The provider that made the scope; empty once that provider is gone.
+    Norq::ServiceProvider* RootProvider() const { return rootProvider_; }
+    // The objects tracked for disposal, in capture order (a copy).
+    std::vector<System::ObjectPtr> Disposables() const;
+
+    // The scoped services by cache key; guarded by Sync().
+    ResolvedServiceMap& ResolvedServices() { return resolvedServices_; }
+    std::recursive_mutex& Sync() const { return sync_; }
+
+    // The scope as the provider handed to the objects it builds. It does not own the
+    // scope: the scope (or its provider) owns them, and an owning link back would be
+    // a cycle. Such an object must not outlive the provider that built it.
+    std::shared_ptr<IServiceProvider> ProviderHandle() {
+        return std::shared_ptr<IServiceProvider>(std::shared_ptr<void>(), static_cast<IServiceProvider*>(this));
+    }
+
+private:
+    friend class Norq::ServiceProvider;
+    std::optional<std::vector<System::ObjectPtr>> BeginDispose();
+
+    std::atomic<bool> disposed_{false};
+    std::vector<System::ObjectPtr> disposables_;
+    ResolvedServiceMap resolvedServices_;
+    mutable std::recursive_mutex sync_;
+    bool isRootScope_;
+    Norq::ServiceProvider* rootProvider_;
+    // A child scope sees its provider through a weak link (the provider may own the
+    // scope's owner); the root scope is owned by the provider, which empties
+    // rootProvider_ when it goes.
+    std::weak_ptr<Norq::ServiceProvider> providerLink_;
+    bool linked_ = false;
+};
+
+}  // namespace Norq

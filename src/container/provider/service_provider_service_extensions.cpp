@@ -1,0 +1,56 @@
+#include "container/provider/service_provider_service_extensions.h"
+
+#include "container/provider/service_provider.h"
+#include "container/registration/throw_helper.h"
+#include "platform/core/exceptions.h"
+
+namespace Norq {
+
+using System::ObjectPtr;
+
+void ServiceProviderServiceExtensions::ThrowIfNull(const IServiceProvider* provider) {
+    ThrowHelper::ThrowIfNull(provider);
+}
+
+ObjectPtr ServiceProviderServiceExtensions::GetRequiredService(IServiceProvider* provider,
+                                                               const System::Type* serviceType) {
+    ThrowHelper::ThrowIfNull(provider);
+    ThrowHelper::ThrowIfNull(serviceType);
+    ObjectPtr service;
+    if (auto* required = dynamic_cast<ISupportRequiredService*>(provider)) {
+        service = required->GetRequiredService(serviceType);
+    } else {
+        service = provider->GetService(serviceType);
+    }
+    if (!service) throw System::InvalidOperationException(" NoServiceRegistered " + serviceType->FullName());
+    return service;
+}
+
+ObjectPtr ServiceProviderServiceExtensions::GetRequiredService(const std::shared_ptr<IServiceProvider>& provider,
+                                                               const System::Type* serviceType) {
+    return GetRequiredService(provider.get(), serviceType);
+}
+
+std::vector<ObjectPtr> ServiceProviderServiceExtensions::GetServices(const std::shared_ptr<IServiceProvider>& provider,
+                                                                     const System::Type* serviceType) {
+    ThrowHelper::ThrowIfNull(serviceType);
+    ObjectPtr all = GetRequiredService(provider, System::Type::EnumerableOf(serviceType));
+    return System::Unbox<std::vector<ObjectPtr>>(all);
+}
+
+std::shared_ptr<IServiceScope> ServiceProviderServiceExtensions::CreateScope(
+    const std::shared_ptr<IServiceProvider>& provider) {
+    return GetRequiredService<IServiceScopeFactory>(provider)->CreateScope();
+}
+
+AsyncServiceScope ServiceProviderServiceExtensions::CreateAsyncScope(const std::shared_ptr<IServiceProvider>& provider) {
+    return AsyncServiceScope(CreateScope(provider));
+}
+
+AsyncServiceScope ServiceProviderServiceExtensions::CreateAsyncScope(
+    const std::shared_ptr<IServiceScopeFactory>& serviceScopeFactory) {
+    ThrowHelper::ThrowIfNull(serviceScopeFactory);
+    return AsyncServiceScope(serviceScopeFactory->CreateScope());
+}
+
+}  // namespace Norq

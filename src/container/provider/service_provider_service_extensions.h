@@ -1,0 +1,64 @@
+#pragma once
+// How the rest of the system asks a provider for services.
+
+#include <memory>
+#include <vector>
+
+#include "container/abstractions/service_provider.h"
+#include "container/provider/async_service_scope.h"
+#include "platform/core/boxing.h"
+#include "platform/core/type.h"
+
+namespace Norq {
+
+class ServiceProviderServiceExtensions {
+public:
+    // The service, or the invalid-operation error " NoServiceRegistered " + the type's
+    // full name when the provider gives nothing.
+    static System::ObjectPtr GetRequiredService(const std::shared_ptr<IServiceProvider>& provider,
+                                                const System::Type* serviceType);
+    static System::ObjectPtr GetRequiredService(IServiceProvider* provider, const System::Type* serviceType);
+
+    // The same as a T (invalid-cast when the object is not a T).
+    template <class T>
+    static std::shared_ptr<T> GetRequiredService(const std::shared_ptr<IServiceProvider>& provider) {
+        return Cast<T>(GetRequiredService(provider, System::TypeOf<T>()));
+    }
+    template <class T>
+    static std::shared_ptr<T> GetRequiredService(IServiceProvider* provider) {
+        return Cast<T>(GetRequiredService(provider, System::TypeOf<T>()));
+    }
+
+    // The service as a T, or empty (invalid-cast when the object is not a T).
+    template <class T>
+    static std::shared_ptr<T> GetService(const std::shared_ptr<IServiceProvider>& provider) {
+        return GetService<T>(provider.get());
+    }
+    template <class T>
+    static std::shared_ptr<T> GetService(IServiceProvider* provider) {
+        ThrowIfNull(provider);
+        return Cast<T>(provider->GetService(System::TypeOf<T>()));
+    }
+
+    // Every registration of the type, in registration order.
+    static std::vector<System::ObjectPtr> GetServices(const std::shared_ptr<IServiceProvider>& provider,
+                                                      const System::Type* serviceType);
+    template <class T>
+    static std::vector<std::shared_ptr<T>> GetServices(const std::shared_ptr<IServiceProvider>& provider) {
+        return System::Unbox<std::vector<std::shared_ptr<T>>>(
+            GetRequiredService(provider, System::Type::EnumerableOf(System::TypeOf<T>())));
+    }
+
+    static std::shared_ptr<IServiceScope> CreateScope(const std::shared_ptr<IServiceProvider>& provider);
+    static AsyncServiceScope CreateAsyncScope(const std::shared_ptr<IServiceProvider>& provider);
+    static AsyncServiceScope CreateAsyncScope(const std::shared_ptr<IServiceScopeFactory>& serviceScopeFactory);
+
+private:
+    static void ThrowIfNull(const IServiceProvider* provider);
+    template <class T>
+    static std::shared_ptr<T> Cast(const System::ObjectPtr& service) {
+        return System::Unbox<std::shared_ptr<T>>(service);
+    }
+};
+
+}  // namespace Norq

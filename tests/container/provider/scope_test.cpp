@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "container/provider/async_service_scope.h"
+#include "container/registration/sr.h"
+#include "fixtures.h"
+#include "platform/core/exceptions.h"
+
+namespace Norq::Tests {
+namespace {
+
+using System::TypeOf;
+using System::Threading::Tasks::Task;
+using System::Threading::Tasks::TaskCompletionSource;
+using Entries = std::vector<std::string>;
+
+// Three disposable singletons; C depends on B depends on A through factories.
+std::shared_ptr<ServiceProvider> ThreeSingletons(const std::shared_ptr<Journal>& journal, bool bFails = false) {
+    auto services = NewCollection();
+    Ext::TryAddSingleton(services, TypeOf<IFoo>(), ServiceFactory([journal](const auto&) {
+                             return System::ObjectPtr(std::make_shared<Tracked>("A", journal));
+                         }));
+    Ext::TryAddSingleton(services, TypeOf<IBar>(), ServiceFactory([journal, bFails](const auto& sp) {
+                             sp->GetService(TypeOf<IFoo>());
+                             return System::ObjectPtr(std::make_shared<Tracked>("B", journal, bFails));
+                         }));
+    Ext::TryAddSingleton(services, TypeOf<Tracked>(), ServiceFactory([journal](const auto& sp) {
+                             sp->GetService(TypeOf<IBar>());
+                             return System::ObjectPtr(std::make_shared<Tracked>("C", journal));
+                         }));
+    return Build(services);
+}
+
+TEST(ScopeTest, ProviderDisposesSingletonsNewestFirst) {
+    auto journal = std::make_shared<Journal>();
+    auto provider = ThreeSingletons(journal);
+    provider->GetService(TypeOf<Tracked>());  // builds A, then B, then C
+    provider->Dispose();
+    EXPECT_EQ(journal->Entries, (Entries{"C", "B", "A"}));
+    provider->Dispose();  // a second disposal does nothing
+    EXPECT_EQ(journal->Entries.size(), 3u);
+}
+
+TEST(ScopeTest, ADisposalErrorDoesNotLeaveOlderObjectsUndisposed) {
+    auto journal = std::make_shared<Journal>();
+    auto provider = ThreeSingletons(journal, /*bFails=*/true);
+    provider->GetService(TypeOf<Tracked>());
+    try {
+        provider->Dispose();
+        FAIL() << "the error of B's disposal is raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "dispose B");
+    }
+    EXPECT_EQ(journal->Entries, (Entries{"C", "B", "A"}));
+}
+
+TEST(ScopeTest, AsyncDisposalAlsoGoesOnAfterAnError) {
+    auto journal = std::make_shared<Journal>();
+    auto provider = ThreeSingletons(journal, /*bFails=*/true);
+    provider->GetService(TypeOf<Tracked>());
+    Task<> done = provider->DisposeAsync();
+    ASSERT_TRUE(done.IsCompleted());
+    EXPECT_TRUE(done.IsFaulted());
+    EXPECT_EQ(System::ExceptionMessage(done.Exception()), "dispose B");
+    EXPECT_EQ(journal->Entries, (Entries{"C", "B", "A"}));
+}
+
+TEST(ScopeTest, TransientsAreTrackedByTheScopeThatResolvedThem) {
+    auto journal = std::make_shared<Journal>();
+    auto services = NewCollection();
+    int n = 0;
+    Ext::TryAddTransient(services, TypeOf<Tracked>(), ServiceFactory([journal, &n](const auto&) {
+                             return System::ObjectPtr(std::make_shared<Tracked>("t" + std::to_string(++n), journal));
+                         }));
+    Ext::TryAddTransient(services, TypeOf<IFoo>(), TypeOf<Foo>());  // not disposable: not tracked
+    auto provider = Build(services);
+    auto scope = provider->CreateScope();
+    auto sp = scope->ServiceProvider();
+    sp->GetService(TypeOf<Tracked>());
+    sp->GetService(TypeOf<Tracked>());
+    sp->GetService(TypeOf<IFoo>());
+    provider->GetService(TypeOf<Tracked>());  // the root's
+    auto* engine = dynamic_cast<ServiceProviderEngineScope*>(scope.get());
+    EXPECT_EQ(engine->Disposables().size(), 2u);
+
+    scope->Dispose();
+    EXPECT_EQ(journal->Entries, (Entries{"t2", "t1"}));
+    scope->Dispose();
+    EXPECT_EQ(journal->Entries.size(), 2u);
+    EXPECT_THROW(sp->GetService(TypeOf<IFoo>()), System::NullReferenceException);
+}
+
+TEST(ScopeTest, AsyncOnlyObjectFailsSyncDisposalButEveryOtherIsDisposed) {
+    auto journal = std::make_shared<Journal>();
+    auto build = [&] {
+        auto services = NewCollection();
+        Ext::TryAddScoped(services, TypeOf<IFoo>(), Make<Tracked>("old", journal));
+        Ext::TryAddScoped(services, TypeOf<IBar>(), Make<AsyncOnly>("async", journal));
+        Ext::TryAddScoped(services, TypeOf<Tracked>(), Make<Tracked>("new", journal));
+        return Build(services);
+    };
+    auto resolveAll = [](const std::shared_ptr<IServiceScope>& scope) {
+        auto sp = scope->ServiceProvider();
+        for (const System::Type* t : {TypeOf<IFoo>(), TypeOf<IBar>(), TypeOf<Tracked>()}) sp->GetService(t);
+    };
+
+    auto provider = build();
+    auto scope = provider->CreateScope();
+    resolveAll(scope);
+    try {
+        scope->Dispose();
+        FAIL();
+    } catch (const System::InvalidOperationException& e) {
+        EXPECT_EQ(e.Message(), "AsyncDisposableServiceDispose");
+    }
+    EXPECT_EQ(journal->Entries, (Entries{"new", "old"}));
+
+    journal->Entries.clear();
+    auto asyncScope = AsyncServiceScope(provider->CreateScope());
+    resolveAll(std::shared_ptr<IServiceScope>(std::shared_ptr<void>(), &asyncScope));
+    Task<> done = asyncScope.DisposeAsync();
+    ASSERT_TRUE(done.IsCompleted());
+    EXPECT_FALSE(done.IsFaulted());
+    EXPECT_EQ(journal->Entries, (Entries{"new", "async", "old"}));
+}
+
+// Completes its asynchronous disposal only when the test says so.
+class SlowAsync : public System::IAsyncDisposable {
+public:
+    SlowAsync(std::string name, std::shared_ptr<Journal> journal) : Name(std::move(name)), Log(std::move(journal)) {}
+    Task<> DisposeAsync() override {
+        Log->Entries.push_back(Name + " started");
+        return Gate.GetTask();
+    }
+    std::string Name;
+    std::shared_ptr<Journal> Log;
+    TaskCompletionSource<> Gate;
+};
+
+TEST(ScopeTest, AsyncDisposalWaitsForEachObjectBeforeTheOlderOnes) {
+    auto journal = std::make_shared<Journal>();
+    auto slow = std::make_shared<SlowAsync>("slow", journal);
+    auto scope = std::make_shared<ServiceProviderEngineScope>(nullptr, false);
+    scope->CaptureDisposable(std::make_shared<Tracked>("old", journal));
+    scope->CaptureDisposable(slow);
+    scope->CaptureDisposable(std::make_shared<Tracked>("new", journal));
+
+    Task<> done = scope->DisposeAsync();
+    EXPECT_FALSE(done.IsCompleted());
+    EXPECT_EQ(journal->Entries, (Entries{"new", "slow started"}));
+    slow->Gate.SetException(std::make_exception_ptr(std::runtime_error("slow failed")));
+    ASSERT_TRUE(done.IsCompleted());
+    EXPECT_EQ(journal->Entries, (Entries{"new", "slow started", "old"}));
+    EXPECT_EQ(System::ExceptionMessage(done.Exception()), "slow failed");
+}
+
+TEST(ScopeTest, CaptureOnADisposedScopeDisposesTheObjectAndFails) {
+    auto journal = std::make_shared<Journal>();
+    auto scope = std::make_shared<ServiceProviderEngineScope>(nullptr, false);
+    auto plain = std::make_shared<Foo>();
+    EXPECT_EQ(scope->CaptureDisposable(plain), plain);  // never tracked
+    EXPECT_TRUE(scope->Disposables().empty());
+    scope->Dispose();
+
+    EXPECT_THROW(scope->CaptureDisposable(std::make_shared<Tracked>("late", journal)), System::NullReferenceException);
+    EXPECT_THROW(scope->CaptureDisposable(std::make_shared<AsyncOnly>("late async", journal)),
+                 System::NullReferenceException);
+    EXPECT_EQ(journal->Entries, (Entries{"late", "late async"}));
+    // The scope itself is never tracked.
+    EXPECT_NO_THROW(scope->CaptureDisposable(scope));
+}
+
+TEST(ScopeTest, ScopesDoNotNest) {
+    auto journal = std::make_shared<Journal>();
+    auto services = NewCollection();
+    Ext::TryAddScoped(services, TypeOf<Tracked>(), Make<Tracked>("s", journal));
+    auto provider = Build(services);
+    auto first = provider->CreateScope();
+    auto sibling = Get::CreateScope(first->ServiceProvider());
+    auto viaFactory = dynamic_cast<IServiceScopeFactory*>(first.get())->CreateScope();
+    auto a = first->ServiceProvider()->GetService(TypeOf<Tracked>());
+    auto b = sibling->ServiceProvider()->GetService(TypeOf<Tracked>());
+    EXPECT_NE(a, b);
+    first->Dispose();
+    EXPECT_EQ(journal->Entries, (Entries{"s"}));
+    EXPECT_EQ(sibling->ServiceProvider()->GetService(TypeOf<Tracked>()), b);  // still live
+    EXPECT_NE(viaFactory->ServiceProvider()->GetService(TypeOf<Tracked>()), nullptr);
+}
+
+TEST(ScopeTest, AsyncScopeOverAScopeWithoutAsyncDisposal) {
+    class SyncOnly : public IServiceScope {
+    public:
+        std::shared_ptr<IServiceProvider> ServiceProvider() override { return nullptr; }
+        void Dispose() override { ++disposed; }
+        int disposed = 0;
+    };
+    auto inner = std::make_shared<SyncOnly>();
+    AsyncServiceScope scope(inner);
+    Task<> done = scope.DisposeAsync();
+    EXPECT_TRUE(done.IsCompleted());
+    EXPECT_EQ(inner->disposed, 1);
+    EXPECT_THROW(AsyncServiceScope(nullptr), System::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace Norq::Tests
