@@ -1,0 +1,44 @@
+#include "toolbox/task/async_lock.h"
+
+#include "platform/core/type_builder.h"
+
+NORQ_TYPE(Norq::Game::AsyncManager) {
+    b.Interfaces<System::IDisposable>().Ctor<>({});
+}
+NORQ_TYPE(Norq::Game::AsyncLock) {
+    b.Interfaces<System::IDisposable>().Ctor<std::shared_ptr<Norq::Game::AsyncManager>>({System::Param("asyncManager")});
+}
+
+namespace Norq::Game {
+
+AsyncManager::AsyncManager() = default;
+AsyncManager::~AsyncManager() = default;
+
+ValueTask<std::shared_ptr<AsyncLock>> AsyncManager::Wait() {
+    if (_taskNumber++ == 0) {
+        return ValueTask<std::shared_ptr<AsyncLock>>(std::make_shared<AsyncLock>(System::SharedFrom(this)));
+    }
+    auto tcs = std::make_shared<TaskCompletionSource<std::shared_ptr<AsyncLock>>>();
+    _taskQueue.push_back(tcs);
+    return tcs->Task();
+}
+
+void AsyncManager::Dispose() {}
+
+void AsyncManager::Next() {
+    --_taskNumber;
+    if (_taskQueue.empty()) return;
+    auto next = std::move(_taskQueue.front());
+    _taskQueue.pop_front();
+    next->SetResult(std::make_shared<AsyncLock>(System::SharedFrom(this)));
+}
+
+AsyncLock::AsyncLock(std::shared_ptr<AsyncManager> asyncManager) : _asyncManager(std::move(asyncManager)) {}
+AsyncLock::~AsyncLock() = default;
+
+void AsyncLock::Dispose() {
+    // Detach first: the next holder runs inside Next().
+    if (auto manager = std::move(_asyncManager)) manager->Next();
+}
+
+}  // namespace Norq::Game

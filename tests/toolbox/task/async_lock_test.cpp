@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "toolbox/task/async_lock.h"
+
+using namespace Norq::Game;
+
+namespace {
+
+std::vector<std::string> trace;
+
+ValueTask<> Section(std::shared_ptr<AsyncManager> m, std::string name, std::shared_ptr<TaskCompletionSource<>> work) {
+    auto token = co_await m->Wait();
+    trace.push_back(name + " in");
+    co_await work->Task();
+    trace.push_back(name + " out");
+    token->Dispose();
+}
+
+TEST(AsyncLock, FreeLockIsTakenAtOnceWithoutPromise) {
+    auto m = std::make_shared<AsyncManager>();
+    auto first = m->Wait();
+    EXPECT_TRUE(first.IsCompleted());
+    EXPECT_EQ(first, ValueTask<std::shared_ptr<AsyncLock>>(first.Result())) << "inline token";
+    ASSERT_NE(first.Result(), nullptr);
+    first.Result()->Dispose();
+    auto again = m->Wait();
+    EXPECT_TRUE(again.IsCompleted());
+    again.Result()->Dispose();
+}
+
+TEST(AsyncLock, HandedOverInsideDisposeInOrder) {
+    auto m = std::make_shared<AsyncManager>();
+    auto t1 = m->Wait();
+    auto t2 = m->Wait();
+    auto t3 = m->Wait();
+    EXPECT_TRUE(t1.IsCompleted());
+    EXPECT_FALSE(t2.IsCompleted());
+    EXPECT_FALSE(t3.IsCompleted());
+    bool handedOver = false;
+    t2.GetAwaiter().OnCompleted([&] { handedOver = true; });
+    t1.Result()->Dispose();
+    EXPECT_TRUE(handedOver) << "inside Dispose";
+    EXPECT_TRUE(t2.IsCompleted());
+    EXPECT_FALSE(t3.IsCompleted());
+    // A second Dispose of the same token does not release again.
+    t1.Result()->Dispose();
+    EXPECT_FALSE(t3.IsCompleted());
+    t2.Result()->Dispose();
+    EXPECT_TRUE(t3.IsCompleted());
+    EXPECT_NE(t2.Result(), t3.Result());
+    t3.Result()->Dispose();
+    EXPECT_TRUE(m->Wait().IsCompleted()) << "free again";
+}
+
+TEST(AsyncLock, SectionsRunOneAtATimeFirstInFirstOut) {
+    trace.clear();
+    auto m = std::make_shared<AsyncManager>();
+    std::vector<std::shared_ptr<TaskCompletionSource<>>> work;
+    std::vector<ValueTask<>> sections;
+    for (int i = 0; i < 4; ++i) {
+        work.push_back(std::make_shared<TaskCompletionSource<>>());
+        sections.push_back(Section(m, std::string("s").append(std::to_string(i)), work.back()));
+    }
+    EXPECT_EQ(trace, std::vector<std::string>{"s0 in"});
+    // Finish them out of order: the lock still goes s0, s1, s2, s3.
+    work[2]->SetResult();
+    work[0]->SetResult();
+    EXPECT_EQ(trace, (std::vector<std::string>{"s0 in", "s0 out", "s1 in"}));
+    work[1]->SetResult();
+    EXPECT_EQ(trace, (std::vector<std::string>{"s0 in", "s0 out", "s1 in", "s1 out", "s2 in", "s2 out", "s3 in"}));
+    work[3]->SetResult();
+    EXPECT_EQ(trace.back(), "s3 out");
+    for (auto& s : sections) EXPECT_EQ(s.AwaiterState(), AwaiterState::Succeeded);
+}
+
+TEST(AsyncLock, NotReentrantAndDisposeOfManagerChangesNothing) {
+    auto m = std::make_shared<AsyncManager>();
+    auto held = m->Wait();
+    auto again = m->Wait();
+    EXPECT_FALSE(again.IsCompleted()) << "the holder's own Wait queues";
+    m->Dispose();
+    EXPECT_FALSE(again.IsCompleted());
+    held.Result()->Dispose();
+    EXPECT_TRUE(again.IsCompleted());
+    again.Result()->Dispose();
+}
+
+}  // namespace
