@@ -56,6 +56,7 @@ struct ResultCache {
     ResultCache(ServiceLifetime lifetime, const System::Type* type, int32_t slot)
         : Location(CacheLocationOf(lifetime)), Key(type, slot) {}
     static constexpr ResultCache None() { return ResultCache(); }
+    bool operator==(const ResultCache& other) const = default;
 };
 
 }  // namespace Norq

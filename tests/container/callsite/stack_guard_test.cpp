@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "container/callsite/stack_guard.h"
+#include "fixtures.h"
+#include "platform/core/exceptions.h"
+
+namespace {
+
+using namespace Norq;
+using namespace Norq::Tests;
+using System::TypeOf;
+
+// The stack query answers "enough" `budget` times on each thread, then "short".
+std::atomic<int> budget{0};
+std::atomic<int> queries{0};
+thread_local int askedHere = 0;
+
+class StackGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        askedHere = 0;
+        queries = 0;
+    }
+    void TearDown() override { StackGuard::ResetStackQuery(); }
+    static void ShortAfter(int perThread) {
+        budget = perThread;
+        StackGuard::SetStackQuery([] {
+            ++queries;
+            return ++askedHere <= budget;
+        });
+    }
+};
+
+// Recurses `depth` times through the guard; records the deepest hop count.
+struct Recursion {
+    StackGuard guard;
+    int deepest = 0;
+    int Run(int depth) {
+        if (!guard.TryEnterOnCurrentStack()) {
+            return guard.RunOnEmptyStack([this](int d, int) { return Run(d); }, depth, 0);
+        }
+        deepest = std::max(deepest, guard.ExecutionStackCount());
+        return depth == 0 ? 0 : 1 + Run(depth - 1);
+    }
+};
+
+TEST_F(StackGuardTest, AStackThatIsNeverShortStaysOnTheCallingThread) {
+    StackGuard::SetStackQuery([] {
+        ++queries;
+        return true;
+    });
+    Recursion r;
+    EXPECT_EQ(r.Run(200), 200);
+    EXPECT_EQ(r.deepest, 0);
+    EXPECT_EQ(queries, 201);
+}
+
+TEST_F(StackGuardTest, HopsUntilSixteenAreOpenThenFails) {
+    ShortAfter(3);
+    Recursion finite;
+    EXPECT_EQ(finite.Run(20), 20);  // 21 frames over 3 per thread: 6 hops
+    EXPECT_EQ(finite.deepest, 6);
+    EXPECT_EQ(finite.guard.ExecutionStackCount(), 0);
+
+    askedHere = 0;
+    Recursion endless;
+    EXPECT_THROW(endless.Run(1000000), System::InsufficientExecutionStackException);
+    EXPECT_EQ(endless.deepest, StackGuard::MaxExecutionStackCount);
+    EXPECT_EQ(endless.guard.ExecutionStackCount(), 0);  // restored on the way out of the error
+}
+
+TEST_F(StackGuardTest, AnErrorOnTheWorkerIsRaisedAgainUnchanged) {
+    ShortAfter(0);
+    StackGuard guard;
+    ASSERT_FALSE(guard.TryEnterOnCurrentStack());
+    auto caller = std::this_thread::get_id();
+    std::thread::id worker;
+    try {
+        guard.RunOnEmptyStack(
+            [&](int, int) -> int {
+                worker = std::this_thread::get_id();
+                throw System::InvalidOperationException("from the worker");
+            },
+            1, 2);
+        ADD_FAILURE();
+    } catch (const System::InvalidOperationException& e) {
+        EXPECT_EQ(e.Message(), "from the worker");
+    }
+    EXPECT_NE(worker, caller);
+    EXPECT_EQ(guard.ExecutionStackCount(), 0);
+}
+
+TEST_F(StackGuardTest, CallSiteCreationContinuesTheChainAcrossHops) {
+    ShortAfter(2);
+    // A chain of services: each needs the previous one through a constructor.
+    auto factory = BuildFactory({ServiceDescriptor::Singleton<IA, A>(), ServiceDescriptor::Singleton<IB, B>(),
+                                 ServiceDescriptor::Singleton<TwoCtors, TwoCtors>(),
+                                 ServiceDescriptor::Singleton<Defaults, Defaults>()});
+    auto site = CallSiteOf(*factory, TypeOf<TwoCtors>());
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(static_cast<ConstructorCallSite&>(*site).ParameterCallSites().size(), 2u);
+    EXPECT_NE(CallSiteOf(*factory, TypeOf<Defaults>()), nullptr);
+    EXPECT_GT(queries, 2);
+}
+
+TEST_F(StackGuardTest, ACycleMetAfterAHopFailsInsteadOfWaitingForTheCallersLock) {
+    ShortAfter(1);  // every nested creation hops, while the caller holds its type lock
+    auto factory = BuildFactory({ServiceDescriptor::Singleton<Cycle::A, Cycle::A>(),
+                                 ServiceDescriptor::Singleton<Cycle::IB, Cycle::B>()});
+    try {
+        CallSiteOf(*factory, TypeOf<Cycle::A>());
+        ADD_FAILURE();
+    } catch (const System::InvalidOperationException& e) {
+        EXPECT_EQ(e.Message(),
+                  "CircularDependencyException\nNorq.Tests.Cycle.A -> Norq.Tests.Cycle.IB(Norq.Tests.Cycle.B) -> "
+                  "Norq.Tests.Cycle.A");
+    }
+}
+
+}  // namespace
