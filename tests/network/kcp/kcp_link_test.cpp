@@ -250,6 +250,16 @@ TEST_F(KcpLinkTest, MessagesThatEndTheLinkWhileAuthenticated) {
     }
 }
 
+TEST_F(KcpLinkTest, AnEmptyKcpMessageHasNoKindAndEndsTheLink) {
+    // Left in the queue it would block every message behind it until the time-out.
+    Handshake();
+    server.core.Send({});
+    server.SendMessage(KcpHeader::Data, Frame(3));
+    Step();
+    ExpectEndedWith(ErrorCode::InvalidReceive, "KcpClientConnection: Receive failed with error=0. closing connection.");
+    EXPECT_TRUE(probe.data.empty());
+}
+
 TEST_F(KcpLinkTest, LargestReliableMessageAndOneByteMore) {
     Handshake();
     probe.client.Send(Frame(298450));
