@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "platform/core/datetime.h"
 #include "platform/log/engine_log.h"
 #include "toolbox/log/norq_log.h"
 #include "toolbox/task/value_task.h"
@@ -144,3 +145,24 @@ void BM_RawFprintf(benchmark::State& state) {
 BENCHMARK(BM_RawFprintf);
 
 }  // namespace
+namespace {
+void BM_LogPrintedWithoutTime(benchmark::State& state) {
+    Norq::Platform::EngineLog::SetSink(std::make_shared<NullSink>());
+    NorqLog::CreateLogConfig("主工程")->SetIsShowTime(false);
+    for (auto _ : state) NorqLog::Info("主工程", "资源检查完成");
+    Norq::Platform::EngineLog::ResetSink();
+    NorqLog::Reset();
+}
+BENCHMARK(BM_LogPrintedWithoutTime);
+void BM_DateTimeNow(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(System::DateTime::Now());
+}
+BENCHMARK(BM_DateTimeNow);
+}
+namespace {
+void BM_DateTimeFormat(benchmark::State& state) {
+    auto now = System::DateTime::Now();
+    for (auto _ : state) benchmark::DoNotOptimize(now.ToString("yyyy -MM -dd HH:mm:ss:ffff"));
+}
+BENCHMARK(BM_DateTimeFormat);
+}

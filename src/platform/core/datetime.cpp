@@ -1,5 +1,6 @@
 #include "platform/core/datetime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -58,13 +59,34 @@ struct ClockSlot {
     std::mutex mutex;
     std::function<int64_t()> utcTicks;
     std::optional<TimeSpan> offset;
+    // False while the system clock and time zone are in use (the common path, no lock).
+    std::atomic<bool> replaced{false};
 };
 ClockSlot& Clock() {
     static ClockSlot* slot = new ClockSlot;
     return *slot;
 }
 
+// The system offset, looked up again only when the instant leaves the quarter hour
+// it was last looked up for (zone changes fall on quarter hours).
+int64_t CachedSystemOffset(int64_t utcTicks) {
+    constexpr int64_t kQuarter = 15 * TimeSpan::TicksPerMinute;
+    thread_local int64_t quarter = -1;
+    thread_local int64_t offset = 0;
+    const int64_t q = utcTicks / kQuarter;
+    if (q != quarter) {
+        offset = SystemOffsetTicks(utcTicks);
+        quarter = q;
+    }
+    return offset;
+}
+
 void ReadClock(int64_t& utc, int64_t& offset) {
+    if (!Clock().replaced.load(std::memory_order_acquire)) {
+        utc = SystemUtcTicks();
+        offset = CachedSystemOffset(utc);
+        return;
+    }
     std::function<int64_t()> source;
     std::optional<TimeSpan> fixedOffset;
     {
@@ -77,6 +99,7 @@ void ReadClock(int64_t& utc, int64_t& offset) {
 }
 
 int64_t OffsetAt(int64_t utcTicks) {
+    if (!Clock().replaced.load(std::memory_order_acquire)) return SystemOffsetTicks(utcTicks);
     std::optional<TimeSpan> fixedOffset;
     {
         std::lock_guard lock(Clock().mutex);
@@ -92,9 +115,16 @@ int64_t RoundedTicks(double value, int64_t scale) {
 }
 
 void Pad(std::string& out, int64_t v, int width) {
-    std::string digits = std::to_string(v);
-    if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
-    out += digits;
+    char digits[24];
+    int n = 0;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) out += '-';
+    for (int k = n; k < width; ++k) out += '0';
+    while (n > 0) out += digits[--n];
 }
 
 }  // namespace
@@ -245,6 +275,7 @@ std::string DateTime::ToString(std::string_view f) const {
 
 void DateTime::SetClock(std::function<int64_t()> utcTicks, std::optional<TimeSpan> localOffset) {
     std::lock_guard lock(Clock().mutex);
+    Clock().replaced.store(utcTicks || localOffset, std::memory_order_release);
     Clock().utcTicks = std::move(utcTicks);
     Clock().offset = localOffset;
 }

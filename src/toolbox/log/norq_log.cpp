@@ -91,7 +91,10 @@ std::string ABaseLog::GetTime(const std::string& color) {
 
 std::string ABaseLog::MakeLog(const ::Norq::Game::LogConfig& c, const System::ObjectPtr& message) {
     const LogColor& color = GetColor(c);
-    std::string line = "<color=";
+    std::string text = System::ToText(message);
+    std::string line;
+    line.reserve(96 + c.LogTag().size() + text.size());
+    line += "<color=";
     line += color.TagColor;
     line += '>';
     line += GetTag(c);
@@ -100,7 +103,7 @@ std::string ABaseLog::MakeLog(const ::Norq::Game::LogConfig& c, const System::Ob
     line += " => <color=";
     line += color.MsgColor;
     line += '>';
-    line += System::ToText(message);
+    line += text;
     line += "</color>";
     return line;
 }
@@ -164,7 +167,10 @@ LogState& State() {
 
 }  // namespace
 
-std::shared_ptr<LogConfig> NorqLog::GetOrCreateLogConfig(std::string_view tag) {
+void LogTagText::ThrowMissing() { throw System::ArgumentNullException("key"); }
+
+std::shared_ptr<LogConfig> NorqLog::GetOrCreateLogConfig(LogTagText tagText) {
+    const std::string_view tag = tagText.Text();
     auto& configs = State().configs;
     auto it = configs.find(tag);
     if (it != configs.end()) return it->second;
@@ -172,14 +178,14 @@ std::shared_ptr<LogConfig> NorqLog::GetOrCreateLogConfig(std::string_view tag) {
     configs.emplace(std::string(tag), config);
     return config;
 }
-std::shared_ptr<LogConfig> NorqLog::CreateLogConfig(std::string_view tag) { return GetOrCreateLogConfig(tag); }
-std::shared_ptr<LogConfig> NorqLog::GetLogConfig(std::string_view tag) {
+std::shared_ptr<LogConfig> NorqLog::CreateLogConfig(LogTagText tag) { return GetOrCreateLogConfig(tag); }
+std::shared_ptr<LogConfig> NorqLog::GetLogConfig(LogTagText tag) {
     auto& configs = State().configs;
-    auto it = configs.find(tag);
+    auto it = configs.find(tag.Text());
     return it == configs.end() ? nullptr : it->second;
 }
 
-void NorqLog::SetLogExpansionCapabilities(std::string_view tag, std::shared_ptr<ILogExpansionCapabilities> hook) {
+void NorqLog::SetLogExpansionCapabilities(LogTagText tag, std::shared_ptr<ILogExpansionCapabilities> hook) {
     GetOrCreateLogConfig(tag)->SetLogExpansionCapabilities(std::move(hook));
 }
 void NorqLog::SetLogExpansionCapabilities(const std::vector<std::string>& tags,
@@ -233,15 +239,16 @@ void NorqLog::Reset() {
     for (auto& w : s.writers) w->SetLogConfig(nullptr);
 }
 
-LogConfig* NorqLog::Admit(LogType level, std::string_view tag) {
+LogConfig* NorqLog::Admit(LogType level, LogTagText tagText) {
     auto& s = State();
     if (s.disabledAll || s.disabled[static_cast<int32_t>(level)]) return nullptr;
+    const std::string_view tag = tagText.Text();
     auto it = s.configs.find(tag);
     LogConfig* config = it != s.configs.end() ? it->second.get() : GetOrCreateLogConfig(tag).get();
     return IsInRange(config->LevelRange(), level) ? config : nullptr;
 }
 
-LogConfig* NorqLog::AdmitDataPoint(std::string_view eventType) {
+LogConfig* NorqLog::AdmitDataPoint(LogTagText eventType) {
     if (State().disabled[5]) return nullptr;
     return GetOrCreateLogConfig(eventType).get();
 }

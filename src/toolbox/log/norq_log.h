@@ -159,6 +159,26 @@ NORQ_DECLARE_LOG_WRITER(FatalLog)
 NORQ_DECLARE_LOG_WRITER(DataPointLog)
 #undef NORQ_DECLARE_LOG_WRITER
 
+// A tag as callers pass it. A null C string is refused with an argument-null error,
+// as the tag map refuses a missing key; the empty text is a tag like any other.
+class LogTagText {
+public:
+    LogTagText(std::string_view tag) noexcept : text_(tag) {}
+    LogTagText(const std::string& tag) noexcept : text_(tag) {}
+    LogTagText(const char* tag) noexcept : text_(tag ? std::string_view(tag) : std::string_view()), null_(!tag) {}
+    LogTagText(std::nullptr_t) noexcept : null_(true) {}
+    // The text; argument-null for a missing tag.
+    std::string_view Text() const {
+        if (null_) ThrowMissing();
+        return text_;
+    }
+
+private:
+    [[noreturn]] static void ThrowMissing();
+    std::string_view text_;
+    bool null_ = false;
+};
+
 // The message of a line as an object: objects as they are, values boxed, errors as
 // their full text, empty values empty (printed "Null").
 template <class M>
@@ -178,44 +198,44 @@ System::ObjectPtr ToLogMessage(const M& message) {
 class NorqLog {
 public:
     template <class M>
-    static void Debug(std::string_view tag, const M& message) { Level(LogType::Debug, tag, message); }
+    static void Debug(LogTagText tag, const M& message) { Level(LogType::Debug, tag, message); }
     template <class M>
-    static void Info(std::string_view tag, const M& message) { Level(LogType::Info, tag, message); }
+    static void Info(LogTagText tag, const M& message) { Level(LogType::Info, tag, message); }
     template <class M>
-    static void Warning(std::string_view tag, const M& message) { Level(LogType::Warning, tag, message); }
+    static void Warning(LogTagText tag, const M& message) { Level(LogType::Warning, tag, message); }
     template <class M>
-    static void Error(std::string_view tag, const M& message) { Level(LogType::Error, tag, message); }
+    static void Error(LogTagText tag, const M& message) { Level(LogType::Error, tag, message); }
     template <class M>
-    static void Fatal(std::string_view tag, const M& message) { Level(LogType::Fatal, tag, message); }
+    static void Fatal(LogTagText tag, const M& message) { Level(LogType::Fatal, tag, message); }
 
     // Under the empty tag: nothing is printed (OnLogHandle of "" still receives it).
     template <class M>
-    static void Debug(const M& message) { Level(LogType::Debug, {}, message); }
+    static void Debug(const M& message) { Level(LogType::Debug, std::string_view(), message); }
     template <class M>
-    static void Info(const M& message) { Level(LogType::Info, {}, message); }
+    static void Info(const M& message) { Level(LogType::Info, std::string_view(), message); }
     template <class M>
-    static void Warning(const M& message) { Level(LogType::Warning, {}, message); }
+    static void Warning(const M& message) { Level(LogType::Warning, std::string_view(), message); }
     template <class M>
-    static void Error(const M& message) { Level(LogType::Error, {}, message); }
+    static void Error(const M& message) { Level(LogType::Error, std::string_view(), message); }
     template <class M>
-    static void Fatal(const M& message) { Level(LogType::Fatal, {}, message); }
+    static void Fatal(const M& message) { Level(LogType::Fatal, std::string_view(), message); }
 
     // A data point: the tag is the key; no range applies and IsDisabledALlLog does not stop it.
     template <class M>
-    static void DataPoint(std::string_view eventType, const M& context) {
+    static void DataPoint(LogTagText eventType, const M& context) {
         if (LogConfig* config = AdmitDataPoint(eventType)) Output(LogType::DataPoint, config, ToLogMessage(context));
     }
-    static void DataPoint(std::string_view eventType) {
+    static void DataPoint(LogTagText eventType) {
         if (LogConfig* config = AdmitDataPoint(eventType)) Output(LogType::DataPoint, config, nullptr);
     }
 
     // The tag's configuration, registered with the defaults when absent.
-    static std::shared_ptr<LogConfig> CreateLogConfig(std::string_view tag);
-    static std::shared_ptr<LogConfig> GetOrCreateLogConfig(std::string_view tag);
+    static std::shared_ptr<LogConfig> CreateLogConfig(LogTagText tag);
+    static std::shared_ptr<LogConfig> GetOrCreateLogConfig(LogTagText tag);
     // The registered configuration or empty; registers nothing.
-    static std::shared_ptr<LogConfig> GetLogConfig(std::string_view tag);
+    static std::shared_ptr<LogConfig> GetLogConfig(LogTagText tag);
 
-    static void SetLogExpansionCapabilities(std::string_view tag, std::shared_ptr<ILogExpansionCapabilities> hook);
+    static void SetLogExpansionCapabilities(LogTagText tag, std::shared_ptr<ILogExpansionCapabilities> hook);
     static void SetLogExpansionCapabilities(const std::vector<std::string>& tags,
                                             std::shared_ptr<ILogExpansionCapabilities> hook);
     static void SetLogExpansionCapabilities(const std::shared_ptr<LogConfig>& config,
@@ -250,13 +270,13 @@ public:
 
 private:
     template <class M>
-    static void Level(LogType level, std::string_view tag, const M& message) {
+    static void Level(LogType level, LogTagText tag, const M& message) {
         if (LogConfig* config = Admit(level, tag)) Output(level, config, ToLogMessage(message));
     }
     // The switches, the tag's configuration and its range: the configuration when the
     // line goes on, nullptr when it stops here.
-    static LogConfig* Admit(LogType level, std::string_view tag);
-    static LogConfig* AdmitDataPoint(std::string_view eventType);
+    static LogConfig* Admit(LogType level, LogTagText tag);
+    static LogConfig* AdmitDataPoint(LogTagText eventType);
     static void Output(LogType level, LogConfig* config, System::ObjectPtr message);
 };
 

@@ -297,6 +297,18 @@ TEST_F(NorqLogTest, HookRemovedWhilePrintingSkipsPostprocessing) {
     EXPECT_EQ(Texts().size(), 1u);
 }
 
+TEST_F(NorqLogTest, MissingTagIsAnArgumentError) {
+    const char* missing = nullptr;
+    EXPECT_THROW(NorqLog::Info(missing, "m"), System::ArgumentNullException);
+    EXPECT_THROW(NorqLog::DataPoint(missing), System::ArgumentNullException);
+    EXPECT_THROW(NorqLog::CreateLogConfig(missing), System::ArgumentNullException);
+    EXPECT_THROW(NorqLog::GetLogConfig(nullptr), System::ArgumentNullException);
+    // A stopped line never looks at the tag.
+    NorqLog::SetIsDisabledInfoLog(true);
+    EXPECT_NO_THROW(NorqLog::Info(missing, "m"));
+    EXPECT_TRUE(Texts().empty());
+}
+
 TEST_F(NorqLogTest, ErrorsOfTheCallbackReachTheCaller) {
     NorqLog::CreateLogConfig("x")->SetOnLogHandle([](std::string) { throw System::InvalidOperationException("cb"); });
     EXPECT_THROW(NorqLog::Info("x", "m"), System::InvalidOperationException);
