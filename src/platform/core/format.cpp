@@ -391,29 +391,22 @@ std::string ToText(double v) { return FormatNumber(v, ""); }
 std::string ToText(float v) { return FormatNumber(v, ""); }
 std::string ToText(char16_t v) { return Text::ToUtf8(std::u16string_view(&v, 1)); }
 
-std::string FormatNumber(double v, std::string_view format) {
+namespace {
+// Single precision keeps 7 significant digits where double keeps 15.
+std::string FormatFloating(double v, bool single, std::string_view format) {
     if (!std::isfinite(v)) return NonFinite(v);
     char letter;
     int precision;
     bool standard = ParseStandard(format, letter, precision);
-    Decimal x = (format.empty() || (standard && (letter == 'G' || letter == 'g' || letter == 'R' || letter == 'r') &&
-                                    precision <= 0))
-                    ? Shortest(v, false)
-                    : FromDouble(v, 15);
-    return FormatDecimal(x, format, false, false, 0);
+    bool shortest = format.empty() ||
+                    (standard && (letter == 'G' || letter == 'g' || letter == 'R' || letter == 'r') && precision <= 0);
+    Decimal x = shortest ? Shortest(v, single) : FromDouble(v, single ? 7 : 15);
+    return FormatDecimal(x, format, single, false, 0);
 }
+}  // namespace
 
-std::string FormatNumber(float v, std::string_view format) {
-    if (!std::isfinite(v)) return NonFinite(v);
-    char letter;
-    int precision;
-    bool standard = ParseStandard(format, letter, precision);
-    Decimal x = (format.empty() || (standard && (letter == 'G' || letter == 'g' || letter == 'R' || letter == 'r') &&
-                                    precision <= 0))
-                    ? Shortest(v, true)
-                    : FromDouble(v, 7);
-    return FormatDecimal(x, format, true, false, 0);
-}
+std::string FormatNumber(double v, std::string_view format) { return FormatFloating(v, false, format); }
+std::string FormatNumber(float v, std::string_view format) { return FormatFloating(v, true, format); }
 
 std::string FormatNumber(int64_t v, std::string_view format) {
     uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
