@@ -12,23 +12,31 @@ namespace Norq::Tests {
 namespace {
 
 TEST(NumericalHelper, SetPlacesTheBytesInTheLowOrderBytes) {
-    EXPECT_EQ(NumericalHelper::Set<bool>(false), 0);
-    EXPECT_EQ(NumericalHelper::Set<bool>(true), 1);
-    EXPECT_EQ(NumericalHelper::Set<uint8_t>(255), 255);
-    EXPECT_EQ(NumericalHelper::Set<int8_t>(-1), 255);
-    EXPECT_EQ(NumericalHelper::Set<int16_t>(-1), 65535);
-    EXPECT_EQ(NumericalHelper::Set<int16_t>(-2), 65534);
-    EXPECT_EQ(NumericalHelper::Set<uint16_t>(65535), 65535);
-    EXPECT_EQ(NumericalHelper::Set<char16_t>(u'中'), 0x4E2D);
-    EXPECT_EQ(NumericalHelper::Set<int32_t>(-1), 4294967295LL);
-    EXPECT_EQ(NumericalHelper::Set<int32_t>(std::numeric_limits<int32_t>::min()), 2147483648LL);
-    EXPECT_EQ(NumericalHelper::Set<uint32_t>(4294967295u), 4294967295LL);
-    EXPECT_EQ(NumericalHelper::Set<int64_t>(-1), -1);
-    EXPECT_EQ(NumericalHelper::Set<uint64_t>(std::numeric_limits<uint64_t>::max()), -1);
-    EXPECT_EQ(NumericalHelper::Set<float>(1.0f), 1065353216);
-    EXPECT_EQ(NumericalHelper::Set<float>(-1.0f), 0xBF800000LL);  // high half zero, no sign extension
-    EXPECT_EQ(NumericalHelper::Set<double>(1.0), 0x3FF0000000000000LL);
-    EXPECT_EQ(NumericalHelper::Set<double>(-0.0), std::numeric_limits<int64_t>::min());
+    struct Case {
+        const char* value;
+        int64_t slot;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"bool false", NumericalHelper::Set<bool>(false), 0},
+        {"bool true", NumericalHelper::Set<bool>(true), 1},
+        {"byte 255", NumericalHelper::Set<uint8_t>(255), 255},
+        {"sbyte -1", NumericalHelper::Set<int8_t>(-1), 255},
+        {"short -1", NumericalHelper::Set<int16_t>(-1), 65535},
+        {"short -2", NumericalHelper::Set<int16_t>(-2), 65534},
+        {"ushort 65535", NumericalHelper::Set<uint16_t>(65535), 65535},
+        {"char 中", NumericalHelper::Set<char16_t>(u'中'), 0x4E2D},
+        {"int -1", NumericalHelper::Set<int32_t>(-1), 4294967295LL},
+        {"int min", NumericalHelper::Set<int32_t>(std::numeric_limits<int32_t>::min()), 2147483648LL},
+        {"uint max", NumericalHelper::Set<uint32_t>(4294967295u), 4294967295LL},
+        {"long -1", NumericalHelper::Set<int64_t>(-1), -1},
+        {"ulong max", NumericalHelper::Set<uint64_t>(std::numeric_limits<uint64_t>::max()), -1},
+        {"float 1.0", NumericalHelper::Set<float>(1.0f), 1065353216},
+        {"float -1.0", NumericalHelper::Set<float>(-1.0f), 0xBF800000LL},  // high half zero, no sign extension
+        {"double 1.0", NumericalHelper::Set<double>(1.0), 0x3FF0000000000000LL},
+        {"double -0.0", NumericalHelper::Set<double>(-0.0), std::numeric_limits<int64_t>::min()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.value;
 }
 
 template <class T>
