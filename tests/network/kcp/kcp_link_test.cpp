@@ -280,6 +280,33 @@ TEST_F(KcpLinkTest, LargestReliableMessageAndOneByteMore) {
     EXPECT_TRUE(std::equal(server.messages[0].begin() + 1, server.messages[0].end(), Frame(298449, 7).begin()));
 }
 
+TEST_F(KcpLinkTest, AMessageLargerThanTheReceiveBufferEndsTheLink) {
+    // Hand-made segments: a handshake, then one message of 255 full fragments, more
+    // than any sender may cut (the fragment number still fits the receive window).
+    Step();
+    auto segment = [](uint8_t frg, uint32_t sn, const Bytes& data) {
+        Bytes d{1, 0, 0, 0, 0, 81, frg, 0x00, 0x10};
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        u32(0);
+        u32(sn);
+        u32(0);
+        u32(static_cast<uint32_t>(data.size()));
+        d.insert(d.end(), data.begin(), data.end());
+        return d;
+    };
+    server.SendRaw(segment(0, 0, Bytes{1}));
+    Step();
+    ASSERT_TRUE(probe.client.Connected());
+    Bytes piece(1175, 3);
+    for (uint32_t i = 0; i < 255; ++i) server.SendRaw(segment(static_cast<uint8_t>(254 - i), 1 + i, piece));
+    Step();
+    ExpectEndedWith(ErrorCode::InvalidReceive,
+                    "KcpClientConnection: possible allocation attack for msgSize 299625 > buffer 298450. "
+                    "Disconnecting the connection.");
+}
+
 TEST_F(KcpLinkTest, ALargeMessageFromTheServerArrivesWhole) {
     Handshake();
     server.SendMessage(KcpHeader::Data, Frame(298449, 5));
