@@ -41,6 +41,7 @@ struct Recorder {
 };
 
 class PingHandler : public AEventManager<Ping> {
+    NORQ_OBJECT(PingHandler)
 public:
     PingHandler(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
     void Invoke(Ping p) override { log_->push_back(name_ + std::to_string(p.value)); }
@@ -50,6 +51,8 @@ private:
     std::vector<std::string>* log_;
     std::string name_;
 };
+
+NORQ_TYPE(Norq::Tests::PingHandler) { b.Base<AEventManager<Ping>>().Mark<Game::EventHandleAttribute>(); }
 
 class EventBusTest : public ::testing::Test {
 protected:
@@ -68,6 +71,17 @@ TEST_F(EventBusTest, SharedBusIsOneObjectKeyedByTheEventType) {
     EXPECT_EQ(Bus().Count(), 1u);
     EXPECT_EQ(System::TypeOf<Game::AEventManager<Ping>>()->FullName(), "Norq.Game.AEventManager`1[Norq.Tests.Ping]");
     EXPECT_EQ(PingHandler(&log, "h").GetEventType(), System::TypeOf<Ping>());
+}
+
+// What the attribute scan reads of a handler class: its mark and its base's event type.
+TEST_F(EventBusTest, HandlerClassRecordNamesItsEventType) {
+    const System::Type* handler = System::TypeOf<PingHandler>();
+    EXPECT_TRUE(handler->IsDefined(System::TypeOf<Game::EventHandleAttribute>()));
+    const System::Type* base = handler->BaseType();
+    ASSERT_TRUE(base->IsConstructedGenericType());
+    EXPECT_EQ(base->GetGenericTypeDefinition(), Game::AEventManagerDefinition());
+    EXPECT_EQ(base->GetGenericArguments().at(0), System::TypeOf<Ping>());
+    EXPECT_TRUE(System::TypeOf<Game::IEventManager>()->IsAssignableFrom(handler));
 }
 
 TEST_F(EventBusTest, PublishWithoutSubscribersIsLost) {
