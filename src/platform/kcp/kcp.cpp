@@ -86,9 +86,8 @@ void Kcp::SetWindowSize(uint32_t sendWindow, uint32_t receiveWindow) {
 }
 
 bool Kcp::SetMtu(uint32_t mtu) {
-    if (mtu <= kSegmentHeaderSize) return false;
-    // Packets are built in packet_, at most one header plus the mss.
-    if (packetSize_ > 0) Emit(SIZE_MAX);
+    // Segments already cut for the old mss would not fit the new packets.
+    if (mtu <= kSegmentHeaderSize || !sndQueue_.empty() || sndBufCount_ > 0) return false;
     mtu_ = mtu;
     mss_ = mtu - kSegmentHeaderSize;
     packet_.assign(mtu_, 0);

@@ -73,7 +73,7 @@ public:
     // Windows in segments, held to 1..65535 (the window field is 16-bit).
     void SetWindowSize(uint32_t sendWindow, uint32_t receiveWindow);
     // MTU of the packets handed to the output; false (nothing changed) when it
-    // cannot hold a header and one data byte.
+    // cannot hold a header and one data byte, or once segments are queued.
     bool SetMtu(uint32_t mtu);
     // Transmissions of one segment after which the link counts as dead.
     void SetDeadLink(uint32_t transmissions) { deadLink_ = transmissions; }

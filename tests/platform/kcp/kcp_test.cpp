@@ -242,6 +242,11 @@ TEST(KcpSettings, IntervalIsHeldBetween10And5000AndMtuNeedsRoom) {
     EXPECT_EQ(k.Mtu(), 1400u);
     EXPECT_TRUE(k.SetMtu(25));
     EXPECT_EQ(k.Mss(), 1u);
+    // Segments cut for one mss never go out in packets of a smaller MTU.
+    EXPECT_TRUE(k.SetMtu(1400));
+    k.Send(Bytes(1376));
+    EXPECT_FALSE(k.SetMtu(1199));
+    EXPECT_EQ(k.Mtu(), 1400u);
 }
 
 TEST(KcpRetransmit, FastResendAfterTwoSkippingAcks) {
