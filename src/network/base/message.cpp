@@ -51,9 +51,12 @@ const System::Type* MessageTypeOf(const google::protobuf::Message& message) {
     return System::detail::FindCppType(typeid(message));
 }
 
+std::shared_ptr<ProtoMessageAttribute> ProtoMessageOf(const System::Type* messageType) {
+    return messageType ? messageType->GetCustomAttribute<ProtoMessageAttribute>() : nullptr;
+}
+
 const google::protobuf::Message* PrototypeOf(const System::Type* messageType) {
-    if (!messageType) return nullptr;
-    auto mark = messageType->GetCustomAttribute<ProtoMessageAttribute>();
+    auto mark = ProtoMessageOf(messageType);
     return mark ? mark->Prototype() : nullptr;
 }
 
@@ -110,3 +113,4 @@ NORQ_TYPE(Main::Network::Base::ISceneActorResponse) { b.Interfaces<IActorRespons
 NORQ_TYPE(Main::Network::Base::MessageAttribute) { b.Base<System::Attribute>(); }
 NORQ_TYPE(Main::Network::Base::MessageHandleAttribute) { b.Base<System::Attribute>().Ctor<>(); }
 NORQ_TYPE(Main::Network::Base::ProtoMessageAttribute) { b.Base<System::Attribute>(); }
+NORQ_TYPE(Main::Network::Base::INetworkDataSerialization) {}

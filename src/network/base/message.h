@@ -111,15 +111,24 @@ public:
 };
 
 // Ties a message type's record to the generated class's prototype (its default
-// instance), from which a received body is decoded: Prototype().New() + ParseFromArray.
+// instance); a received body is decoded into a new object of the class and parsed.
+// NORQ_MESSAGE_TYPE also gives a factory that makes the object and its shared_ptr
+// control block in one allocation; without one the prototype's New() is used.
 class ProtoMessageAttribute : public System::Attribute {
     NORQ_OBJECT(ProtoMessageAttribute)
 public:
-    explicit ProtoMessageAttribute(const google::protobuf::Message* prototype) : prototype_(prototype) {}
+    using Factory = std::shared_ptr<google::protobuf::Message> (*)();
+    explicit ProtoMessageAttribute(const google::protobuf::Message* prototype, Factory create = nullptr)
+        : prototype_(prototype), create_(create) {}
     const google::protobuf::Message* Prototype() const { return prototype_; }
+    // A new, empty object of the class.
+    std::shared_ptr<google::protobuf::Message> New() const {
+        return create_ ? create_() : std::shared_ptr<google::protobuf::Message>(prototype_->New());
+    }
 
 private:
     const google::protobuf::Message* prototype_;
+    Factory create_;
 };
 
 // How a message object's body is written and read (declared for the hot-update
@@ -142,13 +151,16 @@ public:
 const System::Type* MessageTypeOf(const google::protobuf::Message& message);
 // The prototype a message type points at; nullptr when it is not a protobuf message type.
 const google::protobuf::Message* PrototypeOf(const System::Type* messageType);
+// Its ProtoMessageAttribute; nullptr when it is not a protobuf message type.
+std::shared_ptr<ProtoMessageAttribute> ProtoMessageOf(const System::Type* messageType);
 
 // Makes the record of a generated class a class pointing at its prototype (what
 // NORQ_MESSAGE_TYPE does before the body's own lines).
 template <class T>
     requires std::derived_from<T, google::protobuf::Message>
 void DescribeProtoMessage(System::TypeBuilder<T>& b) {
-    b.Class().template Mark<ProtoMessageAttribute>(&T::default_instance());
+    b.Class().template Mark<ProtoMessageAttribute>(
+        &T::default_instance(), +[]() -> std::shared_ptr<google::protobuf::Message> { return std::make_shared<T>(); });
 }
 
 }  // namespace Main::Network::Base

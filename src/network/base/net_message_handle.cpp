@@ -28,7 +28,7 @@ void MessageHandleTables::SetHandle(const System::Type* type, uint16_t opcode) {
         if (OpcodeTypeMap::Contains(opcode)) {
             throw System::Exception(System::Format("重复的OpCode {0} ,type = {1}", opcode, type->FullName()));
         }
-        OpcodeTypeMap::TryAdd(opcode, std::make_shared<MessageInfo>(opcode, type));
+        OpcodeTypeMap::TryAdd(std::make_unique<MessageInfo>(opcode, type));
         return;
     }
 

@@ -1,17 +1,21 @@
 #include "network/base/opcode_type_map.h"
 
-#include <unordered_map>
+#include <vector>
 
 #include "network/base/message.h"
+#include "network/base/network_events.h"
 #include "platform/core/type_builder.h"
 
 namespace Main::Network {
 
 namespace {
 
-std::unordered_map<uint16_t, std::shared_ptr<MessageInfo>>& Map() {
-    static std::unordered_map<uint16_t, std::shared_ptr<MessageInfo>> map;
-    return map;
+// Indexed by opcode; zero-initialised, so only the pages of used opcodes are touched.
+const MessageInfo* table[65536];
+// Owns every entry ever added, also those a test reset forgot.
+std::vector<std::unique_ptr<const MessageInfo>>& Entries() {
+    static auto* entries = new std::vector<std::unique_ptr<const MessageInfo>>();
+    return *entries;
 }
 
 }  // namespace
@@ -20,7 +24,7 @@ MessageInfo::MessageInfo(uint16_t opcode, const System::Type* messageType)
     : opcode_(opcode),
       messageType_(messageType),
       protocolType_(Classify(messageType)),
-      prototype_(Base::PrototypeOf(messageType)) {}
+      proto_(Base::ProtoMessageOf(messageType)) {}
 
 ::Main::Network::ProtocolType MessageInfo::Classify(const System::Type* type) {
     using namespace Base;
@@ -35,20 +39,20 @@ MessageInfo::MessageInfo(uint16_t opcode, const System::Type* messageType)
     return ProtocolType::Message;
 }
 
-std::shared_ptr<MessageInfo> OpcodeTypeMap::Get(uint16_t opcode) {
-    const auto& map = Map();
-    auto it = map.find(opcode);
-    return it == map.end() ? nullptr : it->second;
+const MessageInfo* OpcodeTypeMap::Get(uint16_t opcode) { return table[opcode]; }
+
+bool OpcodeTypeMap::TryAdd(std::unique_ptr<const MessageInfo> info) {
+    if (!info || table[info->Opcode()]) return false;
+    table[info->Opcode()] = info.get();
+    Entries().push_back(std::move(info));
+    return true;
 }
 
-bool OpcodeTypeMap::Contains(uint16_t opcode) { return Map().contains(opcode); }
-
-bool OpcodeTypeMap::TryAdd(uint16_t opcode, std::shared_ptr<MessageInfo> info) {
-    return Map().emplace(opcode, std::move(info)).second;
+void OpcodeTypeMap::ResetForTests() {
+    for (auto& slot : table) slot = nullptr;
 }
-
-void OpcodeTypeMap::ResetForTests() { Map().clear(); }
 
 }  // namespace Main::Network
 
 NORQ_TYPE(Main::Network::MessageInfo) {}
+NORQ_TYPE(Main::Network::NetworkRequestLongTimeEvent) { b.Interfaces<Norq::Game::IEvent>().Ctor<>(); }

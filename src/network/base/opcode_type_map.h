@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "network/base/message.h"
 #include "platform/core/object.h"
 #include "platform/core/type.h"
 
@@ -34,13 +35,17 @@ class MessageInfo final : public virtual System::Object {
     NORQ_OBJECT(MessageInfo)
 public:
     MessageInfo(uint16_t opcode, const System::Type* messageType);
+    MessageInfo(const MessageInfo&) = delete;
+    MessageInfo& operator=(const MessageInfo&) = delete;
 
     uint16_t Opcode() const { return opcode_; }
     const System::Type* MessageType() const { return messageType_; }
     ::Main::Network::ProtocolType ProtocolType() const { return protocolType_; }
     // The generated class's prototype a body is decoded with; nullptr when the class is
     // not a protobuf message type.
-    const google::protobuf::Message* Prototype() const { return prototype_; }
+    const google::protobuf::Message* Prototype() const { return proto_ ? proto_->Prototype() : nullptr; }
+    // A new, empty object of the class; nullptr when it is not a protobuf message class.
+    std::shared_ptr<google::protobuf::Message> NewMessage() const { return proto_ ? proto_->New() : nullptr; }
 
     // The kind of a message class (the first interface test that holds wins).
     static ::Main::Network::ProtocolType Classify(const System::Type* messageType);
@@ -49,18 +54,20 @@ private:
     uint16_t opcode_;
     const System::Type* messageType_;
     ::Main::Network::ProtocolType protocolType_;
-    const google::protobuf::Message* prototype_;
+    std::shared_ptr<const Base::ProtoMessageAttribute> proto_;
 };
 
-// Process-wide map from opcode to MessageInfo; an opcode once registered stays.
+// Process-wide map from opcode to MessageInfo; an opcode once registered stays. Entries
+// are never freed (like type records), so a MessageInfo pointer stays valid for the
+// whole process; lookup is one load.
 class OpcodeTypeMap {
 public:
     // nullptr when the opcode has no class; never raises.
-    static std::shared_ptr<MessageInfo> Get(uint16_t opcode);
-    static bool Contains(uint16_t opcode);
+    static const MessageInfo* Get(uint16_t opcode);
+    static bool Contains(uint16_t opcode) { return Get(opcode) != nullptr; }
     // Adds the entry unless the opcode is taken (then false and nothing changes).
-    static bool TryAdd(uint16_t opcode, std::shared_ptr<MessageInfo> info);
-    // Tests only: forgets every opcode.
+    static bool TryAdd(std::unique_ptr<const MessageInfo> info);
+    // Tests only: forgets every opcode (the entries themselves stay allocated).
     static void ResetForTests();
 };
 

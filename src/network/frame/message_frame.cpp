@@ -39,27 +39,25 @@ std::vector<uint8_t> MessageFrame::Write(Norq::XRandom& sendStream, uint16_t opc
 
 std::shared_ptr<google::protobuf::Message> MessageFrame::Decode(const MessageInfo& info,
                                                                std::span<const uint8_t> body) {
-    const google::protobuf::Message* prototype = info.Prototype();
-    if (!prototype) {
+    std::shared_ptr<google::protobuf::Message> message = info.NewMessage();
+    if (!message) {
         throw System::InvalidOperationException(System::Format(
             "Opcode {0}: {1} is not a protobuf message class", info.Opcode(),
             info.MessageType() ? info.MessageType()->FullName() : std::string("(no type)")));
     }
-    std::shared_ptr<google::protobuf::Message> message(prototype->New());
     if (body.size() > static_cast<size_t>(INT_MAX) ||
         !message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
         throw System::Exception(System::Format("Unable to decode {0} (opcode {1}) from a body of {2} bytes",
-                                               prototype->GetTypeName(), info.Opcode(),
+                                               message->GetTypeName(), info.Opcode(),
                                                static_cast<uint64_t>(body.size())));
     }
     return message;
 }
 
 MessageFrame::Received MessageFrame::Read(uint16_t opcode, std::span<const uint8_t> body) {
-    auto info = OpcodeTypeMap::Get(opcode);
+    const MessageInfo* info = OpcodeTypeMap::Get(opcode);
     if (!info) throw System::Exception(System::Format("没有找到 Opcode ：{0} 对应的消息实体", opcode));
-    auto message = Decode(*info, body);
-    return Received{std::move(message), std::move(info)};
+    return Received{Decode(*info, body), info};
 }
 
 }  // namespace Main::Network

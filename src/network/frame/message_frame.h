@@ -45,7 +45,7 @@ public:
 
     struct Received {
         std::shared_ptr<google::protobuf::Message> message;
-        std::shared_ptr<MessageInfo> info;
+        const MessageInfo* info;  // the registry's entry, valid for the whole process
     };
     // A transport's receive path: masked opcode, opcode = getOpcode(masked) (the
     // session's unmasking), the registered class, the decoded body. An unregistered

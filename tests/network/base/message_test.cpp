@@ -113,3 +113,22 @@ TEST(OpcodeTypeMapTest, UnknownOpcodeIsNullWithoutError) {
 }
 
 }  // namespace
+
+#include "network/base/network_events.h"
+#include "toolbox/event/event_manager.h"
+
+namespace {
+
+TEST(NetworkRequestLongTimeEventTest, IsARepeatableEventForTheBus) {
+    using Main::Network::NetworkRequestLongTimeEvent;
+    EXPECT_TRUE(System::TypeOf<Norq::Game::IEvent>()->IsAssignableFrom(System::TypeOf<NetworkRequestLongTimeEvent>()));
+    bool got = false;
+    auto bus = Norq::Game::EventManager::EventBus();
+    bus->Subscribe<NetworkRequestLongTimeEvent>(
+        System::Action<NetworkRequestLongTimeEvent>([&](NetworkRequestLongTimeEvent e) { got = e.isRequest; }));
+    bus->Publish(NetworkRequestLongTimeEvent(true));
+    EXPECT_TRUE(got);
+    Norq::Game::EventManager::ResetEventBus();
+}
+
+}  // namespace
