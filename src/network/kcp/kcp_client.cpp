@@ -13,10 +13,14 @@ KcpClient::KcpClient(std::function<void()> onConnected, DataHandler onData, std:
       onData_(std::move(onData)),
       onDisconnected_(std::move(onDisconnected)),
       onError_(std::move(onError)),
-      clock_(clock ? std::move(clock) : SteadyClock()),
-      buffer_(kDatagramSize) {}
+      clock_(clock ? std::move(clock) : SteadyClock()) {}
 
-KcpClient::~KcpClient() = default;
+KcpClient::~KcpClient() { Detach(); }
+
+void KcpClient::Detach() {
+    if (conn_) conn_->detached = true;
+    conn_.reset();
+}
 
 void KcpClient::Failed(ErrorCode code, const std::string& text) {
     if (onError_) onError_(code, text);
@@ -28,7 +32,7 @@ void KcpClient::Connect(const std::string& address, uint16_t port, const KcpConf
         KcpLog::Warning("KcpClient: already connected!");
         return;
     }
-    conn_.reset();
+    Detach();
     auto server = UdpSocket::Resolve(address, port);
     if (!server) {
         Failed(ErrorCode::DnsResolve, "Failed to resolve host: " + address);
@@ -46,33 +50,33 @@ void KcpClient::Connect(const std::string& address, uint16_t port, const KcpConf
     }
     Connection* raw = c.get();
     KcpPeer::Events events;
-    events.onAuthenticated = [this] {
-        if (onConnected_) onConnected_();
+    events.onAuthenticated = [this, raw] {
+        if (!raw->detached && onConnected_) onConnected_();
     };
-    events.onData = [this](std::span<const uint8_t> data, KcpChannel channel) {
-        if (onData_) onData_(data, channel);
+    events.onData = [this, raw](std::span<const uint8_t> data, KcpChannel channel) {
+        if (!raw->detached && onData_) onData_(data, channel);
     };
     events.onDisconnected = [this, raw] {
         raw->socket.Close();
-        if (onDisconnected_) onDisconnected_();
+        if (!raw->detached && onDisconnected_) onDisconnected_();
     };
-    events.onError = [this](ErrorCode code, const std::string& text) {
-        if (onError_) onError_(code, text);
+    events.onError = [this, raw](ErrorCode code, const std::string& text) {
+        if (!raw->detached && onError_) onError_(code, text);
     };
     c->peer = std::make_unique<KcpPeer>(
         kConnectionName, false, config, clock_, [raw](std::span<const uint8_t> datagram) { raw->socket.Send(datagram); },
         std::move(events));
     conn_ = c;
     c->peer->SendHandshake();
-    RawReceive(c);
+    if (!c->detached) RawReceive(c);
 }
 
 void KcpClient::RawReceive(const std::shared_ptr<Connection>& c) {
     KcpPeer& peer = *c->peer;
     try {
-        while (peer.State() != KcpState::Ended) {
+        while (peer.State() != KcpState::Ended && !c->detached) {
             size_t size = 0;
-            if (!c->socket.Receive(buffer_, size)) break;
+            if (!c->socket.Receive(c->buffer, size)) break;
             if (size > kDatagramSize) {
                 peer.Fail(ErrorCode::InvalidReceive,
                           Format("KCP ClientConnection: message of size {0} does not fit into buffer of size {1}. The "
@@ -80,7 +84,7 @@ void KcpClient::RawReceive(const std::shared_ptr<Connection>& c) {
                                  size, kDatagramSize));
                 break;
             }
-            peer.RawInput(std::span<const uint8_t>(buffer_.data(), size));
+            peer.RawInput(std::span<const uint8_t>(c->buffer.data(), size));
         }
     } catch (const System::SocketException& e) {
         // Typically the server's port refused us (ICMP): end the attempt instead of
@@ -90,6 +94,12 @@ void KcpClient::RawReceive(const std::shared_ptr<Connection>& c) {
         peer.Fail(ErrorCode::ConnectionClosed,
                   Format("{0}: Disconnecting because {1}. This is fine.", kConnectionName, e.Message()));
     }
+}
+
+void KcpClient::Incoming(const std::shared_ptr<Connection>& c) {
+    if (c->peer->State() == KcpState::Ended) return;
+    RawReceive(c);
+    if (!c->detached) c->peer->TickIncoming();
 }
 
 void KcpClient::Send(std::span<const uint8_t> data, KcpChannel channel) {
@@ -106,22 +116,20 @@ void KcpClient::Disconnect() {
     if (c) c->peer->Disconnect();
 }
 
+// Only the local copy of the connection is touched once a callback may have run.
 void KcpClient::Tick() {
-    TickIncoming();
-    TickOutgoing();
+    auto c = conn_;
+    if (!c) return;
+    Incoming(c);
+    if (!c->detached) c->peer->TickOutgoing();
 }
 
 void KcpClient::TickIncoming() {
-    auto c = conn_;
-    if (!c || c->peer->State() == KcpState::Ended) return;
-    RawReceive(c);
-    c->peer->TickIncoming();
+    if (auto c = conn_) Incoming(c);
 }
 
 void KcpClient::TickOutgoing() {
-    auto c = conn_;
-    if (!c) return;
-    c->peer->TickOutgoing();
+    if (auto c = conn_) c->peer->TickOutgoing();
 }
 
 bool KcpClient::Connected() const { return conn_ && conn_->peer->State() == KcpState::Authenticated; }

@@ -49,12 +49,18 @@ public:
     static constexpr const char* kConnectionName = "KcpClientConnection";
 
 private:
+    // Outlives the client while one of its calls runs, so a callback may destroy
+    // the client or connect anew: the old connection is then detached and silent.
     struct Connection {
         UdpSocket socket;
         std::unique_ptr<KcpPeer> peer;
+        std::vector<uint8_t> buffer = std::vector<uint8_t>(kDatagramSize);
+        bool detached = false;
     };
-    void RawReceive(const std::shared_ptr<Connection>& c);
+    static void RawReceive(const std::shared_ptr<Connection>& c);
+    static void Incoming(const std::shared_ptr<Connection>& c);
     void Failed(ErrorCode code, const std::string& text);
+    void Detach();
 
     std::function<void()> onConnected_;
     DataHandler onData_;
@@ -62,7 +68,6 @@ private:
     ErrorHandler onError_;
     KcpClock clock_;
     std::shared_ptr<Connection> conn_;
-    std::vector<uint8_t> buffer_;
 };
 
 }  // namespace Norq::Network::Kcp

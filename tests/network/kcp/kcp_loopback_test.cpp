@@ -142,6 +142,48 @@ TEST_F(KcpLoopback, AClientCanConnectAgainAfterTheEnd) {
     ASSERT_TRUE(RunUntil([&] { return c.data.size() == 1; }));
 }
 
+TEST_F(KcpLoopback, CallbacksMayReconnectOrDestroyTheClient) {
+    // Reconnecting from the end notice.
+    int ups = 0, ends = 0;
+    std::unique_ptr<KcpClient> client;
+    client = std::make_unique<KcpClient>(
+        [&] { ++ups; }, nullptr,
+        [&] {
+            if (++ends == 1) client->Connect("127.0.0.1", sp.server.LocalPort());
+        },
+        nullptr, clock.Fn());
+    client->Connect("127.0.0.1", sp.server.LocalPort());
+    auto step = [&] {
+        clock.now += 10;
+        sp.server.Tick();
+        if (client) client->Tick();
+    };
+    for (int i = 0; i < 50 && ups < 1; ++i) step();
+    ASSERT_EQ(ups, 1);
+    ASSERT_EQ(sp.connected.size(), 1u);
+    sp.server.Disconnect(sp.connected[0]);
+    for (int i = 0; i < 50 && ups < 2; ++i) step();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ups, 2);
+
+    // Destroying the client from its data handler while more messages wait.
+    int seen = 0;
+    client = std::make_unique<KcpClient>(
+        nullptr,
+        [&](std::span<const uint8_t>, KcpChannel) {
+            ++seen;
+            client.reset();
+        },
+        nullptr, nullptr, clock.Fn());
+    client->Connect("127.0.0.1", sp.server.LocalPort());
+    for (int i = 0; i < 50 && sp.connected.size() < 3; ++i) step();
+    ASSERT_EQ(sp.connected.size(), 3u);
+    for (int i = 0; i < 5; ++i) sp.server.Send(sp.connected[2], Frame(100));
+    for (int i = 0; i < 20; ++i) step();
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(client);
+}
+
 TEST_F(KcpLoopback, OnTheRealClock) {
     // No virtual time: the default monotonic clock drives both ends.
     std::vector<Bytes> got;
