@@ -1,8 +1,11 @@
 #include "container/provider/call_site_runtime_resolver.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "container/provider/concurrent_type_map.h"
 #include "container/provider/name_helper.h"
 #include "container/provider/service_provider.h"
 #include "container/registry/di_inject_helper.h"
@@ -12,10 +15,41 @@ namespace Norq {
 
 using System::ObjectPtr;
 
+// What a constructor call needs to know beyond its arguments, made once per
+// constructor record. The parameters' call sites have the parameters' own types, so
+// the key depends on the constructor alone; records live for the whole run.
+struct CallSiteRuntimeResolver::ConstructorFacts {
+    std::string key;
+    bool capture;  // the class may be (asynchronously) disposable
+    // The adapter map's generation last looked up, shifted left by one, with bit 0 set
+    // when an adapter was found: a class without one skips the lookup until the map
+    // changes.
+    std::atomic<uint64_t> adapterCheck{UINT64_MAX};
+};
+
 namespace {
-ObjectPtr Capture(ServiceCallSite& callSite, ServiceProviderEngineScope& scope, ObjectPtr service) {
-    // The call site knows when its class can never be disposable: no cast needed then.
-    return callSite.CaptureDisposable() ? scope.CaptureDisposable(std::move(service)) : service;
+using ConstructorFacts = CallSiteRuntimeResolver::ConstructorFacts;
+
+ConstructorFacts& FactsOf(const ConstructorCallSite& callSite) {
+    static auto* const facts =
+        new detail::ConcurrentTypeMap<std::unique_ptr<ConstructorFacts>, const System::ConstructorInfo*>();
+    const System::ConstructorInfo* constructor = callSite.ConstructorInfo();
+    if (const auto* node = facts->Find(constructor)) return *node->value;
+    auto made = std::make_unique<ConstructorFacts>();
+    made->key = CallSiteRuntimeResolver::ConstructorKey(callSite);
+    made->capture = callSite.CaptureDisposable();
+    return *facts->GetOrAdd(constructor, std::move(made))->value;
+}
+
+// The call site knows when its class can never be disposable: no cast needed then.
+bool MayNeedDisposal(ServiceCallSite& callSite) {
+    return callSite.Kind() == CallSiteKind::Constructor ? FactsOf(static_cast<ConstructorCallSite&>(callSite)).capture
+                                                        : callSite.CaptureDisposable();
+}
+
+ObjectPtr Capture(bool capture, ServiceProviderEngineScope& scope, ObjectPtr service) {
+    if (capture) return scope.CaptureDisposable(std::move(service));
+    return service;
 }
 }  // namespace
 
@@ -25,14 +59,22 @@ CallSiteRuntimeResolver& CallSiteRuntimeResolver::Instance() {
 }
 
 ObjectPtr CallSiteRuntimeResolver::Resolve(ServiceCallSite& callSite, ServiceProviderEngineScope& scope) {
-    if (scope.IsRootScope()) {
+    // Only singletons and constants hold a value.
+    if (scope.IsRootScope() && (callSite.Cache().Location == CallSiteResultCacheLocation::Root ||
+                                callSite.Kind() == CallSiteKind::Constant)) {
         if (ObjectPtr value = callSite.Value()) return value;
     }
     return VisitCallSite(callSite, RuntimeResolverContext{&scope, RuntimeResolverLock::None});
 }
 
 ObjectPtr CallSiteRuntimeResolver::VisitDisposeCache(ServiceCallSite& callSite, RuntimeResolverContext context) {
-    return Capture(callSite, *context.Scope, VisitCallSiteMain(callSite, context));
+    if (callSite.Kind() == CallSiteKind::Constructor) {
+        // The transients' road: what VisitCallSiteMain would do, with the facts looked up once.
+        auto& constructor = static_cast<ConstructorCallSite&>(callSite);
+        ConstructorFacts& facts = FactsOf(constructor);
+        return Capture(facts.capture, *context.Scope, Construct(constructor, context, facts));
+    }
+    return Capture(callSite.CaptureDisposable(), *context.Scope, VisitCallSiteMain(callSite, context));
 }
 
 ObjectPtr CallSiteRuntimeResolver::VisitRootCache(ServiceCallSite& callSite, RuntimeResolverContext context) {
@@ -43,7 +85,7 @@ ObjectPtr CallSiteRuntimeResolver::VisitRootCache(ServiceCallSite& callSite, Run
     ServiceProviderEngineScope& root = context.Scope->RootProvider()->Root();
     ObjectPtr resolved =
         VisitCallSiteMain(callSite, RuntimeResolverContext{&root, context.AcquiredLocks | RuntimeResolverLock::Root});
-    resolved = Capture(callSite, root, std::move(resolved));
+    resolved = Capture(MayNeedDisposal(callSite), root, std::move(resolved));
     callSite.SetValue(resolved);
     return resolved;
 }
@@ -65,7 +107,7 @@ ObjectPtr CallSiteRuntimeResolver::VisitCache(ServiceCallSite& callSite, Runtime
     }
     ObjectPtr service = VisitCallSiteMain(
         callSite, RuntimeResolverContext{&serviceProviderEngine, context.AcquiredLocks | lockType});
-    service = Capture(callSite, serviceProviderEngine, std::move(service));
+    service = Capture(MayNeedDisposal(callSite), serviceProviderEngine, std::move(service));
     serviceProviderEngine.ResolvedServices().emplace(key, service);
     return service;
 }
@@ -80,17 +122,27 @@ std::string CallSiteRuntimeResolver::ConstructorKey(const ConstructorCallSite& c
 }
 
 ObjectPtr CallSiteRuntimeResolver::VisitConstructor(ConstructorCallSite& callSite, RuntimeResolverContext context) {
+    return Construct(callSite, context, FactsOf(callSite));
+}
+
+ObjectPtr CallSiteRuntimeResolver::Construct(ConstructorCallSite& callSite, RuntimeResolverContext context,
+                                             ConstructorFacts& facts) {
     const auto& parameters = callSite.ParameterCallSites();
     System::ArgumentList arguments;
     arguments.reserve(parameters.size());
     for (const ServiceCallSitePtr& parameter : parameters) arguments.push_back(VisitCallSite(*parameter, context));
 
-    const System::Type* declaringType = callSite.ConstructorInfo()->DeclaringType();
-    ObjectPtr made = DiInjectHelper::TryGetConstruction(ConstructorKey(callSite), arguments,
-                                                        context.Scope->ProviderHandle());
-    // Two constructors can share a key ("A.B_C" and "A_B.C" normalise alike): an
-    // adapter's object that is not of the class asked for belongs to the other one.
-    if (made && declaringType->IsInstanceOfType(made.get())) return made;
+    const uint64_t generation = DiInjectHelper::ConstructionGeneration();
+    const uint64_t checked = facts.adapterCheck.load(std::memory_order_acquire);
+    if ((checked >> 1) != generation || (checked & 1) != 0) {
+        bool found = false;
+        ObjectPtr made = DiInjectHelper::TryGetConstruction(facts.key, arguments, context.Scope->ProviderHandle(), &found);
+        facts.adapterCheck.store((generation << 1) | (found ? 1 : 0),
+                                                                std::memory_order_release);
+        // Two constructors can share a key ("A.B_C" and "A_B.C" normalise alike): an
+        // adapter's object that is not of the class asked for belongs to the other one.
+        if (made && callSite.ConstructorInfo()->DeclaringType()->IsInstanceOfType(made.get())) return made;
+    }
     return callSite.ConstructorInfo()->Invoke(arguments);
 }
 

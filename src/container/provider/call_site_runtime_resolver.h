@@ -38,6 +38,8 @@ public:
     // service type full names without separator, normalised by NameHelper.
     static std::string ConstructorKey(const ConstructorCallSite& callSite);
 
+    struct ConstructorFacts;
+
 protected:
     System::ObjectPtr VisitDisposeCache(ServiceCallSite& callSite, RuntimeResolverContext context) override;
     System::ObjectPtr VisitRootCache(ServiceCallSite& callSite, RuntimeResolverContext context) override;
@@ -50,6 +52,8 @@ protected:
 
 private:
     CallSiteRuntimeResolver() = default;
+    System::ObjectPtr Construct(ConstructorCallSite& callSite, RuntimeResolverContext context,
+                                ConstructorFacts& facts);
     System::ObjectPtr VisitCache(ServiceCallSite& callSite, RuntimeResolverContext context,
                                  ServiceProviderEngineScope& serviceProviderEngine, RuntimeResolverLock lockType);
 };

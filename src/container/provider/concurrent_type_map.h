@@ -1,5 +1,6 @@
 #pragma once
-// A map from type handle to an immutable value, read without locks.
+// A map from a pointer that lives for the whole run (a type handle, a constructor
+// record) to an immutable value, read without locks.
 //
 // Readers probe an open-addressing table through atomic pointers; writers take a
 // mutex. Nodes and outgrown tables are kept until the map dies, so a reader (or a
@@ -19,11 +20,11 @@ class Type;
 
 namespace Norq::detail {
 
-template <class V>
+template <class V, class K = const System::Type*>
 class ConcurrentTypeMap {
 public:
     struct Node {
-        const System::Type* key;
+        K key;
         V value;
     };
 
@@ -32,7 +33,7 @@ public:
     ConcurrentTypeMap& operator=(const ConcurrentTypeMap&) = delete;
 
     // The node of `key`, or nullptr. The node stays valid for the life of the map.
-    const Node* Find(const System::Type* key) const {
+    const Node* Find(K key) const {
         const Table* t = table_.load(std::memory_order_acquire);
         for (size_t i = Hash(key) & t->mask;; i = (i + 1) & t->mask) {
             const Node* n = t->slots[i].load(std::memory_order_acquire);
@@ -42,7 +43,7 @@ public:
     }
 
     // Adds (key, value) unless the key is present; returns the node kept.
-    const Node* GetOrAdd(const System::Type* key, V value) {
+    const Node* GetOrAdd(K key, V value) {
         std::lock_guard lock(write_);
         if (const Node* n = Find(key)) return n;
         if ((used_ + 1) * 2 > table_.load(std::memory_order_relaxed)->mask + 1) Grow();
@@ -60,7 +61,7 @@ public:
     }
 
     // Removes the key; true when it was present.
-    bool Remove(const System::Type* key) {
+    bool Remove(K key) {
         std::lock_guard lock(write_);
         Table* t = table_.load(std::memory_order_relaxed);
         for (size_t i = Hash(key) & t->mask;; i = (i + 1) & t->mask) {
@@ -86,7 +87,7 @@ private:
     };
 
     const Node* Tombstone() const { return &tombstone_; }
-    static size_t Hash(const System::Type* key) {
+    static size_t Hash(K key) {
         auto bits = reinterpret_cast<uintptr_t>(key);
         return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
     }

@@ -26,10 +26,6 @@ ObjectPtr Unowned(T* object) {
     return ObjectPtr(std::shared_ptr<void>(), static_cast<System::Object*>(object));
 }
 
-const ServiceAccessor& EmptyAccessor() {
-    static const ServiceAccessor empty = [](ServiceProviderEngineScope&) -> ObjectPtr { return nullptr; };
-    return empty;
-}
 }  // namespace
 
 const std::shared_ptr<ServiceProviderOptions>& ServiceProviderOptions::Default() {
@@ -109,16 +105,15 @@ ObjectPtr ServiceProvider::GetService(const Type* serviceType, ServiceProviderEn
     return node->value(scope);
 }
 
-ServiceAccessor ServiceProvider::CreateServiceAccessor(const Type* serviceType) {
+RealizedService ServiceProvider::CreateServiceAccessor(const Type* serviceType) {
     CallSiteChain chain;
     ServiceCallSitePtr callSite = callSiteFactory_->GetCallSite(serviceType, chain);
-    if (!callSite) return EmptyAccessor();
+    if (!callSite) return RealizedService{};  // empty until a registration of the type drops it
     if (callSiteValidator_) callSiteValidator_->ValidateCallSite(*callSite);
     if (callSite->Cache().Location == CallSiteResultCacheLocation::Root) {
-        ObjectPtr value = CallSiteRuntimeResolver::Instance().Resolve(*callSite, *root_);
-        return [value = std::move(value)](ServiceProviderEngineScope&) { return value; };
+        return RealizedService{true, CallSiteRuntimeResolver::Instance().Resolve(*callSite, *root_), nullptr};
     }
-    return engine_->RealizeService(callSite);
+    return RealizedService{false, nullptr, engine_->RealizeService(callSite)};
 }
 
 void ServiceProvider::UpdateService(const ServiceDescriptorPtr& descriptor) {

@@ -44,6 +44,18 @@ public:
 // Gives the object of a type for a scope.
 using ServiceAccessor = std::function<System::ObjectPtr(ServiceProviderEngineScope&)>;
 
+// What the provider keeps per requested type: an object fixed when the accessor was
+// made (a singleton, or nothing), else the engine's accessor.
+struct RealizedService {
+    bool IsFixed = true;
+    System::ObjectPtr Value;
+    ServiceAccessor Accessor;
+
+    System::ObjectPtr operator()(ServiceProviderEngineScope& scope) const {
+        return IsFixed ? Value : Accessor(scope);
+    }
+};
+
 class ServiceProviderEngine : public virtual System::Object {
 public:
     virtual ServiceAccessor RealizeService(const std::shared_ptr<ServiceCallSite>& callSite) = 0;
@@ -83,7 +95,7 @@ public:
     bool IsDisposed() const { return disposed_.load(std::memory_order_acquire); }
 
 private:
-    ServiceAccessor CreateServiceAccessor(const System::Type* serviceType);
+    RealizedService CreateServiceAccessor(const System::Type* serviceType);
     void ValidateService(const std::shared_ptr<ServiceDescriptor>& descriptor);
     void DisposeCore();
 
@@ -93,7 +105,7 @@ private:
     std::unique_ptr<CallSiteValidator> callSiteValidator_;
     ServiceProviderEngine* engine_;
     std::atomic<bool> disposed_{false};
-    detail::ConcurrentTypeMap<ServiceAccessor> realizedServices_;
+    detail::ConcurrentTypeMap<RealizedService> realizedServices_;
     std::shared_ptr<Norq::CallSiteFactory> callSiteFactory_;
     std::shared_ptr<ServiceCollection> serviceCollection_;
     AddServiceHandler updateHandler_;

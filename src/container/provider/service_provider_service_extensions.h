@@ -2,6 +2,8 @@
 // How the rest of the system asks a provider for services.
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "container/abstractions/service_provider.h"
@@ -10,6 +12,14 @@
 #include "platform/core/type.h"
 
 namespace Norq {
+
+namespace detail {
+// `object` as the target type (empty when it is none): dynamic_cast's answer,
+// remembered per (complete type, target) pair, since whether a class has a base and
+// where the base lies in its objects depend on the complete type only. For objects
+// whose construction has finished (all that a provider hands out).
+void* CastToBase(System::Object* object, const std::type_info& target, void* (*cast)(System::Object*));
+}  // namespace detail
 
 class ServiceProviderServiceExtensions {
 public:
@@ -56,9 +66,18 @@ public:
 private:
     static void ThrowIfNull(const IServiceProvider* provider);
     template <class T>
-    static std::shared_ptr<T> Cast(const System::ObjectPtr& service) {
-        return System::Unbox<std::shared_ptr<T>>(service);
+    static std::shared_ptr<T> Cast(System::ObjectPtr service) {
+        if constexpr (std::is_same_v<T, System::Object>) {
+            return service;
+        } else {
+            if (!service) return nullptr;
+            void* cast = detail::CastToBase(service.get(), typeid(T),
+                                            [](System::Object* o) -> void* { return dynamic_cast<T*>(o); });
+            if (cast == nullptr) ThrowInvalidCast();
+            return std::shared_ptr<T>(std::move(service), static_cast<T*>(cast));
+        }
     }
+    [[noreturn]] static void ThrowInvalidCast();
 };
 
 }  // namespace Norq

@@ -1,5 +1,6 @@
 #include "container/registry/di_inject_helper.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -22,6 +23,7 @@ AmbientSlot& Ambient() {
 
 struct ConstructionMap {
     std::shared_mutex mutex;
+    std::atomic<uint64_t> generation{0};
     std::unordered_map<std::string, ConstructionAdapter> adapters;
 };
 ConstructionMap& Constructions() {
@@ -60,15 +62,17 @@ void DiInjectHelper::AddConstruction(const std::string& key, ConstructionAdapter
     if (!map.adapters.try_emplace(key, std::move(adapter)).second) {
         throw System::ArgumentException("An item with the same key has already been added. Key: " + key);
     }
+    map.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 System::ObjectPtr DiInjectHelper::TryGetConstruction(const std::string& key, const System::ArgumentList& arguments,
-                                                     const std::shared_ptr<IServiceProvider>& provider) {
+                                                     const std::shared_ptr<IServiceProvider>& provider, bool* found) {
     ConstructionAdapter adapter;
     {
         auto& map = Constructions();
         std::shared_lock lock(map.mutex);
         auto it = map.adapters.find(key);
+        if (found != nullptr) *found = it != map.adapters.end();
         if (it == map.adapters.end()) return nullptr;
         adapter = it->second;
     }
@@ -77,12 +81,17 @@ System::ObjectPtr DiInjectHelper::TryGetConstruction(const std::string& key, con
     return adapter(arguments, provider);
 }
 
+uint64_t DiInjectHelper::ConstructionGeneration() {
+    return Constructions().generation.load(std::memory_order_acquire);
+}
+
 void DiInjectHelper::ClearConstructions() {
     auto& map = Constructions();
     std::unordered_map<std::string, ConstructionAdapter> old;
     {
         std::unique_lock lock(map.mutex);
         old.swap(map.adapters);
+        map.generation.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

@@ -2,6 +2,7 @@
 // The ambient provider slot, the constructor-adapter map and the helpers that serve
 // one implementation under several service types.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +33,12 @@ public:
     // argument error and the first adapter stays.
     static void AddConstruction(const std::string& key, ConstructionAdapter adapter);
     // Runs the adapter of `key`; empty when there is none (or it gives nothing).
+    // `found`, when given, tells whether the key has an entry.
     static System::ObjectPtr TryGetConstruction(const std::string& key, const System::ArgumentList& arguments,
-                                                const std::shared_ptr<IServiceProvider>& provider);
+                                                const std::shared_ptr<IServiceProvider>& provider,
+                                                bool* found = nullptr);
+    // Changes whenever an adapter is added or the map is cleared (lookup caches).
+    static uint64_t ConstructionGeneration();
     // Forgets every adapter (ContainerManager::ResetContainer).
     static void ClearConstructions();
 
