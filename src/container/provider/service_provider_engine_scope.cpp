@@ -6,6 +6,7 @@
 #include "container/provider/service_provider.h"
 #include "container/registration/sr.h"
 #include "container/registration/throw_helper.h"
+#include "platform/core/boxing.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
 
@@ -111,8 +112,13 @@ std::shared_ptr<IServiceScope> ServiceProviderEngineScope::CreateScope() {
 
 ObjectPtr ServiceProviderEngineScope::CaptureDisposable(ObjectPtr service) {
     if (!service || service.get() == AsObject(this)) return service;
-    auto* disposable = dynamic_cast<System::IDisposable*>(service.get());
-    auto* async = disposable ? nullptr : dynamic_cast<System::IAsyncDisposable*>(service.get());
+    auto* disposable = static_cast<System::IDisposable*>(System::detail::CastFromObject(
+        service.get(), typeid(System::IDisposable),
+        [](System::Object* o) -> void* { return dynamic_cast<System::IDisposable*>(o); }));
+    auto* async = disposable ? nullptr
+                             : static_cast<System::IAsyncDisposable*>(System::detail::CastFromObject(
+                                   service.get(), typeid(System::IAsyncDisposable),
+                                   [](System::Object* o) -> void* { return dynamic_cast<System::IAsyncDisposable*>(o); }));
     if (disposable == nullptr && async == nullptr) return service;
     {
         std::lock_guard lock(sync_);

@@ -13,14 +13,6 @@
 
 namespace Norq {
 
-namespace detail {
-// `object` as the target type (empty when it is none): dynamic_cast's answer,
-// remembered per (complete type, target) pair, since whether a class has a base and
-// where the base lies in its objects depend on the complete type only. For objects
-// whose construction has finished (all that a provider hands out).
-void* CastToBase(System::Object* object, const std::type_info& target, void* (*cast)(System::Object*));
-}  // namespace detail
-
 class ServiceProviderServiceExtensions {
 public:
     // The service, or the invalid-operation error " NoServiceRegistered " + the type's
@@ -71,10 +63,9 @@ private:
             return service;
         } else {
             if (!service) return nullptr;
-            void* cast = detail::CastToBase(service.get(), typeid(T),
-                                            [](System::Object* o) -> void* { return dynamic_cast<T*>(o); });
-            if (cast == nullptr) ThrowInvalidCast();
-            return std::shared_ptr<T>(std::move(service), static_cast<T*>(cast));
+            auto cast = System::detail::CastObject<T>(std::move(service));
+            if (!cast) ThrowInvalidCast();
+            return cast;
         }
     }
     [[noreturn]] static void ThrowInvalidCast();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -71,6 +72,21 @@ private:
 namespace detail {
 [[noreturn]] void ThrowInvalidCast();
 [[noreturn]] void ThrowNullReference();
+// `object` as its base `target` (empty when it has none): the answer of `cast` (a
+// dynamic_cast), remembered per object layout, since a cross-cast through the
+// virtual Object base is a slow search (cast.cpp).
+void* CastFromObject(Object* object, const std::type_info& target, void* (*cast)(Object*));
+
+// dynamic_pointer_cast<E> from an object, through the remembered answers.
+template <class E>
+std::shared_ptr<E> CastObject(ObjectPtr o) {
+    if (!o) return nullptr;
+    void* p = CastFromObject(o.get(), typeid(E), [](Object* x) -> void* {
+        return const_cast<void*>(static_cast<const void*>(dynamic_cast<E*>(x)));
+    });
+    if (p == nullptr) return nullptr;
+    return std::shared_ptr<E>(std::move(o), static_cast<E*>(p));
+}
 }  // namespace detail
 
 template <class T>
@@ -103,7 +119,7 @@ T Unbox(const ObjectPtr& o) {
         if constexpr (std::is_same_v<E, Object>) {
             return o;
         } else {
-            auto p = std::dynamic_pointer_cast<E>(o);
+            auto p = detail::CastObject<E>(o);
             if (!p) detail::ThrowInvalidCast();
             return p;
         }
