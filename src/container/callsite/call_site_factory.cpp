@@ -186,6 +186,7 @@ std::recursive_mutex& CallSiteFactory::CallSiteLock(const System::Type* serviceT
 }
 
 ServiceCallSitePtr CallSiteFactory::GetCallSite(const System::Type* serviceType, CallSiteChain& callSiteChain) {
+    if (!serviceType) throw System::ArgumentNullException("serviceType");
     if (auto site = CachedCallSite(ServiceCacheKey(serviceType, DefaultSlot))) return site;
     return CreateCallSite(serviceType, callSiteChain);
 }

@@ -1,5 +1,7 @@
 #include "container/callsite/service_call_site.h"
 
+#include <iterator>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/system.h"
@@ -51,6 +53,31 @@ CallSiteResultCacheLocation CacheLocationOf(ServiceLifetime lifetime) {
 
 ServiceCallSite::~ServiceCallSite() = default;
 
+namespace {
+// The queue of the outermost release running on this thread.
+thread_local std::vector<ServiceCallSitePtr>* releasing = nullptr;
+}  // namespace
+
+void ServiceCallSite::ReleaseChildren(std::vector<ServiceCallSitePtr>& children) noexcept {
+    if (releasing) {
+        for (auto& child : children) {
+            if (child) releasing->push_back(std::move(child));
+        }
+        children.clear();
+        return;
+    }
+    std::vector<ServiceCallSitePtr> queue(std::make_move_iterator(children.begin()),
+                                          std::make_move_iterator(children.end()));
+    children.clear();
+    releasing = &queue;
+    while (!queue.empty()) {
+        ServiceCallSitePtr next = std::move(queue.back());
+        queue.pop_back();
+        next.reset();  // a last reference queues its children here
+    }
+    releasing = nullptr;
+}
+
 bool ServiceCallSite::CaptureDisposable() const {
     const System::Type* implementation = ImplementationType();
     return implementation == nullptr || System::TypeOf<System::IDisposable>()->IsAssignableFrom(implementation) ||
@@ -70,6 +97,8 @@ ConstructorCallSite::ConstructorCallSite(ResultCache cache, const System::Type* 
                            constructor->DeclaringType(), serviceType));
     }
 }
+
+ConstructorCallSite::~ConstructorCallSite() { ReleaseChildren(parameterCallSites_); }
 
 FactoryCallSite::FactoryCallSite(ResultCache cache, const System::Type* serviceType, ServiceFactory factory)
     : ServiceCallSite(cache), serviceType_(serviceType), factory_(std::move(factory)) {}
@@ -97,6 +126,8 @@ IEnumerableCallSite::IEnumerableCallSite(ResultCache cache, const System::Type* 
       serviceType_(System::Type::EnumerableOf(itemType)),
       implementationType_(itemType->MakeArrayType()),
       serviceCallSites_(std::move(serviceCallSites)) {}
+
+IEnumerableCallSite::~IEnumerableCallSite() { ReleaseChildren(serviceCallSites_); }
 
 ServiceProviderCallSite::ServiceProviderCallSite(const System::Type* providerType)
     : ServiceCallSite(ResultCache::None()), providerType_(providerType) {}

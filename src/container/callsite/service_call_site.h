@@ -39,6 +39,9 @@ public:
 
 protected:
     explicit ServiceCallSite(ResultCache cache) : cache_(cache) {}
+    // Releases child call sites without recursing once per level of the tree (a
+    // dependency chain may be thousands deep).
+    static void ReleaseChildren(std::vector<ServiceCallSitePtr>& children) noexcept;
 
 private:
     ResultCache cache_;
@@ -51,6 +54,7 @@ public:
     // Argument error when the constructor's class is not assignable to the service type.
     ConstructorCallSite(ResultCache cache, const System::Type* serviceType, const System::ConstructorInfo* constructor,
                         std::vector<ServiceCallSitePtr> parameterCallSites = {});
+    ~ConstructorCallSite() override;
 
     const System::Type* ServiceType() const override { return serviceType_; }
     const System::Type* ImplementationType() const override { return constructor_->DeclaringType(); }
@@ -97,6 +101,7 @@ private:
 class IEnumerableCallSite final : public ServiceCallSite {
 public:
     IEnumerableCallSite(ResultCache cache, const System::Type* itemType, std::vector<ServiceCallSitePtr> serviceCallSites);
+    ~IEnumerableCallSite() override;
 
     // IEnumerable<ItemType>
     const System::Type* ServiceType() const override { return serviceType_; }

@@ -289,6 +289,7 @@ TEST(CallSiteFactory, IsService) {
         {TypeOf<IServiceProviderIsService>(), true},
     };
     for (const auto& c : cases) EXPECT_EQ(factory->IsService(c.type), c.expected) << c.type->FullName();
+    EXPECT_THROW(CallSiteOf(*factory, nullptr), System::ArgumentNullException);
     try {
         factory->IsService(nullptr);
         ADD_FAILURE();
