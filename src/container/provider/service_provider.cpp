@@ -44,6 +44,10 @@ ServiceAccessor RuntimeServiceProviderEngine::RealizeService(const std::shared_p
     };
 }
 
+bool ServiceProvider::VerifyOpenGenericServiceTrimmability() {
+    return Norq::CallSiteFactory::VerifyOpenGenericServiceTrimmability();
+}
+
 ServiceProvider::ServiceProvider(const std::shared_ptr<IServiceCollection>& services,
                                  const std::shared_ptr<ServiceProviderOptions>& options)
     : root_(std::make_shared<ServiceProviderEngineScope>(this, true)),

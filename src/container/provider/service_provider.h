@@ -28,6 +28,15 @@ public:
     virtual System::ObjectPtr GetRequiredService(const System::Type* serviceType) = 0;
 };
 
+// A provider factory over a builder of the caller's kind; declared for callers, the
+// container itself builds through ServiceCollectionContainerBuilderExtensions.
+template <class TContainerBuilder>
+class IServiceProviderFactory : public virtual System::Object {
+public:
+    virtual TContainerBuilder CreateBuilder(const std::shared_ptr<IServiceCollection>& services) = 0;
+    virtual std::shared_ptr<IServiceProvider> CreateServiceProvider(TContainerBuilder containerBuilder) = 0;
+};
+
 class ServiceProviderOptions : public virtual System::Object {
     NORQ_OBJECT(ServiceProviderOptions)
 public:
@@ -93,6 +102,9 @@ public:
     Norq::CallSiteFactory& CallSiteFactory() const { return *callSiteFactory_; }
     ServiceProviderEngineScope& Root() const { return *root_; }
     bool IsDisposed() const { return disposed_.load(std::memory_order_acquire); }
+
+    // The host switch read by the call-site factory when it accepts open generics.
+    static bool VerifyOpenGenericServiceTrimmability();
 
 private:
     RealizedService CreateServiceAccessor(const System::Type* serviceType);

@@ -121,7 +121,7 @@ ObjectPtr ServiceProviderEngineScope::CaptureDisposable(ObjectPtr service) {
                                    [](System::Object* o) -> void* { return dynamic_cast<System::IAsyncDisposable*>(o); }));
     if (disposable == nullptr && async == nullptr) return service;
     {
-        std::lock_guard lock(sync_);
+        std::lock_guard lock(disposeMutex_);
         if (!IsDisposed()) {
             disposables_.push_back(service);
             return service;
@@ -138,12 +138,12 @@ ObjectPtr ServiceProviderEngineScope::CaptureDisposable(ObjectPtr service) {
 }
 
 std::vector<ObjectPtr> ServiceProviderEngineScope::Disposables() const {
-    std::lock_guard lock(sync_);
+    std::lock_guard lock(disposeMutex_);
     return disposables_;
 }
 
 std::optional<std::vector<ObjectPtr>> ServiceProviderEngineScope::BeginDispose() {
-    std::lock_guard lock(sync_);
+    std::lock_guard lock(disposeMutex_);
     if (IsDisposed()) return std::nullopt;
     disposed_.store(true, std::memory_order_release);
     return std::exchange(disposables_, {});

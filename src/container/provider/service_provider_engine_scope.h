@@ -55,7 +55,8 @@ public:
     // The objects tracked for disposal, in capture order (a copy).
     std::vector<System::ObjectPtr> Disposables() const;
 
-    // The scoped services by cache key; guarded by Sync().
+    // The scoped services by cache key; guarded by Sync(), which a scoped build holds
+    // while it runs (recursive: nested scoped builds of the same walk take it again).
     ResolvedServiceMap& ResolvedServices() { return resolvedServices_; }
     std::recursive_mutex& Sync() const { return sync_; }
 
@@ -74,6 +75,10 @@ private:
     std::vector<System::ObjectPtr> disposables_;
     ResolvedServiceMap resolvedServices_;
     mutable std::recursive_mutex sync_;
+    // Guards the disposed flag's change and the capture list. Apart from sync_: a walk
+    // continued on a worker (the recursion guard) captures while the thread waiting for
+    // it holds sync_.
+    mutable std::mutex disposeMutex_;
     bool isRootScope_;
     Norq::ServiceProvider* rootProvider_;
     // A child scope sees its provider through a weak link (the provider may own the

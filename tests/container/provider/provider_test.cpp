@@ -117,6 +117,7 @@ TEST_F(ProviderTest, SingletonNeedingTheProviderGetsTheRootScopeEvenFromAChild) 
 TEST_F(ProviderTest, ServicesHoldingTheProviderDoNotKeepItAlive) {
     std::weak_ptr<NeedsProvider> kept;
     std::weak_ptr<IServiceScope> child;
+    std::weak_ptr<IServiceProvider> ownedScope;
     {
         auto services = NewCollection();
         Ext::TryAddSingleton(services, TypeOf<NeedsProvider>(), TypeOf<NeedsProvider>());
@@ -127,16 +128,23 @@ TEST_F(ProviderTest, ServicesHoldingTheProviderDoNotKeepItAlive) {
                                  Get::GetRequiredService<IServiceScopeFactory>(sp);
                                  return System::ObjectPtr(std::make_shared<Foo>());
                              }));
+        // A singleton owning a child scope (as an AServiceScoped does).
+        Ext::TryAddSingleton(services, TypeOf<IBar>(), ServiceFactory([](const std::shared_ptr<IServiceProvider>& sp) {
+                                 auto scope = Get::CreateScope(sp);
+                                 return System::ObjectPtr(std::make_shared<NeedsProvider>(scope->ServiceProvider()));
+                             }));
         auto provider = Build(services);
         kept = Get::GetRequiredService<NeedsProvider>(provider);
         Get::GetRequiredService<Tracked>(provider);
         Get::GetRequiredService<IFoo>(provider);
+        ownedScope = std::dynamic_pointer_cast<NeedsProvider>(provider->GetService(TypeOf<IBar>()))->Provider;
         auto scope = provider->CreateScope();
         child = scope;
         Get::GetRequiredService<NeedsProvider>(scope->ServiceProvider());
     }
     EXPECT_TRUE(kept.expired());
     EXPECT_TRUE(child.expired());
+    EXPECT_TRUE(ownedScope.expired());
 }
 
 TEST_F(ProviderTest, ChildScopeOutlivingItsProviderFailsWithNullReference) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "container/callsite/stack_guard.h"
 #include "container/provider/async_service_scope.h"
 #include "container/registration/sr.h"
 #include "fixtures.h"
@@ -199,6 +202,44 @@ TEST(ScopeTest, AsyncScopeOverAScopeWithoutAsyncDisposal) {
     EXPECT_TRUE(done.IsCompleted());
     EXPECT_EQ(inner->disposed, 1);
     EXPECT_THROW(AsyncServiceScope(nullptr), System::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace Norq::Tests
+
+namespace Norq::Tests {
+namespace {
+
+// A scoped service whose constructor needs a disposable transient: the scoped build
+// holds the scope's cache lock while the transient is captured.
+class HoldsTracked : public virtual System::Object {
+public:
+    explicit HoldsTracked(std::shared_ptr<Tracked> tracked) : Held(std::move(tracked)) {}
+    std::shared_ptr<Tracked> Held;
+};
+
+TEST(ScopeTest, CaptureOnAWorkerHopDoesNotWaitForTheBlockedScopeLock) {
+    auto services = NewCollection();
+    Ext::TryAddTransient(services, TypeOf<Tracked>(), TypeOf<Tracked>());
+    Ext::TryAddScoped(services, TypeOf<IFoo>(), ServiceFactory([](const std::shared_ptr<IServiceProvider>& sp) {
+                          return System::ObjectPtr(std::make_shared<HoldsTracked>(
+                              Get::GetRequiredService<Tracked>(sp)));
+                      }));
+    auto provider = Build(services);
+    provider->CreateScope()->ServiceProvider()->GetService(TypeOf<IFoo>());  // call sites built
+
+    // From now on the stack of the test's thread "runs short" below the first walk, so
+    // the transient is built and captured on a worker while this thread waits holding
+    // the scope's cache lock.
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> asked{0};
+    StackGuard::SetStackQuery([&] { return std::this_thread::get_id() != mainThread || asked++ == 0; });
+    auto scope = provider->CreateScope();
+    auto holder = scope->ServiceProvider()->GetService(TypeOf<IFoo>());
+    StackGuard::ResetStackQuery();
+    EXPECT_NE(holder, nullptr);
+    EXPECT_GE(asked.load(), 2);
+    EXPECT_EQ(dynamic_cast<ServiceProviderEngineScope*>(scope.get())->Disposables().size(), 1u);
 }
 
 }  // namespace
