@@ -178,3 +178,24 @@ void BM_DirectTransient4(benchmark::State& state) {
 BENCHMARK(BM_DirectTransient4);
 
 }  // namespace
+
+namespace {
+// The cross-cast from Object that every typed read pays, remembered and not.
+void BM_CastObjectRemembered(benchmark::State& state) {
+    System::ObjectPtr single = std::make_shared<Single>();
+    for (auto _ : state) {
+        auto got = System::detail::CastObject<ISingle>(single);
+        benchmark::DoNotOptimize(got);
+    }
+}
+BENCHMARK(BM_CastObjectRemembered);
+
+void BM_CastObjectDynamic(benchmark::State& state) {
+    System::ObjectPtr single = std::make_shared<Single>();
+    for (auto _ : state) {
+        auto got = std::dynamic_pointer_cast<ISingle>(single);
+        benchmark::DoNotOptimize(got);
+    }
+}
+BENCHMARK(BM_CastObjectDynamic);
+}  // namespace

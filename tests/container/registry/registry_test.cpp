@@ -183,6 +183,15 @@ TEST_F(RegistryTest, ResetGivesAFreshEmptyProviderAndForgetsAdapters) {
 
 TEST_F(RegistryTest, ServiceScopedMakesItsOwnScope) {
     EXPECT_THROW(MyScoped(), System::NullReferenceException);
+    {
+        // A foreign provider that serves something else as the scope factory.
+        struct OddProvider : IServiceProvider {
+            System::ObjectPtr GetService(const System::Type*) override { return std::make_shared<UIManager>(); }
+        };
+        DiInjectHelper::SetServiceContext(std::make_shared<OddProvider>());
+        EXPECT_THROW(MyScoped(), System::InvalidCastException);
+        DiInjectHelper::SetServiceContext(nullptr);
+    }
 
     auto services = ContainerManager::BaseContainer()->ServiceCollection();
     Ext::TryAddScoped(services, TypeOf<IUIManager>(), TypeOf<UIManager>());
