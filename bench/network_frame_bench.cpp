@@ -124,4 +124,17 @@ void BM_BareParseFromArrayShared(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParseFromArrayShared)->Apply(Sizes);
 
+// The body where a frame has it, 2 bytes into the buffer: libprotobuf parses an
+// unaligned body measurably slower, and the frame layout is fixed by the protocol.
+void BM_BareParseFromArrayAfterHeader(benchmark::State& state) {
+    const auto m = Sample(static_cast<size_t>(state.range(0)));
+    std::string frame = "ab" + m.SerializeAsString();
+    for (auto _ : state) {
+        auto parsed = std::make_shared<BenchHotfix::G2C_Sample>();
+        benchmark::DoNotOptimize(parsed->ParseFromArray(frame.data() + 2, static_cast<int>(frame.size() - 2)));
+        benchmark::DoNotOptimize(parsed.get());
+    }
+}
+BENCHMARK(BM_BareParseFromArrayAfterHeader)->Apply(Sizes);
+
 }  // namespace

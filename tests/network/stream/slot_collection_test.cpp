@@ -76,6 +76,9 @@ TEST(TesselSlotCollectionTest, NotFoundTextGivesHandleAndSlot) {
     } catch (const System::KeyNotFoundException& e) {
         EXPECT_EQ(e.Message(), "找不到Handle: 13, hash=5");
     }
+    EXPECT_THROW(c.Set(2, "x"), System::KeyNotFoundException);  // an empty slot
+    std::string v;
+    EXPECT_FALSE(c.TryGet(0, v));  // handle 0 is never issued
 }
 
 TEST(TesselSlotCollectionTest, ReservedEmptyValueIsSetLater) {
