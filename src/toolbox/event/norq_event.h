@@ -72,10 +72,10 @@ public:
     void AddListenerOnes(Listener listener) { _events.emplace_back(std::move(listener), true); }
 
     // The first entry of an equal listener (same function, same bound object): removed
-    // at once, or marked while a call runs. An entry already marked counts as gone.
+    // at once, or marked while a call runs (an entry marked already stays the match).
     void RemoveListener(const Listener& listener) {
         for (size_t i = 0; i < _events.size(); ++i) {
-            if (_events[i].IsRemove || !(_events[i].Delegate == listener)) continue;
+            if (!(_events[i].Delegate == listener)) continue;
             if (_invokeDepth > 0) {
                 _events[i].IsRemove = true;
             } else {

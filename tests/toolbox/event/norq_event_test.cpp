@@ -76,6 +76,33 @@ TEST_F(NorqEventTest, RemovalsDuringACallWaitForItsEnd) {
     EXPECT_EQ(log, (std::vector<std::string>{"first2"}));
 }
 
+// During a call RemoveListener still finds the first equal entry, marked or not: a
+// second removal of the same listener, or one of a once listener that already ran,
+// marks nothing new, so a later duplicate of it keeps running.
+TEST_F(NorqEventTest, RemovalDuringACallMatchesTheFirstEqualEntry) {
+    Listener a{&log, "a"};
+    const NorqDelegate<int> onA = NorqDelegate<int>::Bind(&a, &Listener::On);
+    NorqDelegate<int> removeTwice([&](int) {
+        holder.RemoveListener(onA);
+        holder.RemoveListener(onA);
+    });
+    holder.AddListener(removeTwice);
+    holder.AddListener(onA);
+    holder.AddListener(onA);
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1"}));
+    EXPECT_EQ(holder.Count(), 2);
+
+    holder.RemoveAllListener();
+    log.clear();
+    holder.AddListenerOnes(onA);
+    holder.AddListener(NorqDelegate<int>([&](int) { holder.RemoveListener(onA); }));
+    holder.AddListener(onA);
+    holder.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a2", "a2"}));
+    EXPECT_EQ(holder.Count(), 2);  // the once entry left; its duplicate stays
+}
+
 TEST_F(NorqEventTest, ListenersAddedDuringACallRunInIt) {
     bool added = false;
     holder.AddListener(NorqDelegate<int>([&](int v) {
