@@ -10,6 +10,7 @@
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -115,26 +116,31 @@ public:
                 queue_.pop_front();
             } else {
                 current_ = nullptr;
+                currentPair_.reset();
                 return false;
             }
             if (current_->HasChild()) queue_.push_back(current_->m_firstChild);
+            currentPair_.emplace(current_->Key, current_->Value);
             return true;
         }
-        // Read without the version check; before the first or after the last pair it is
-        // a null-reference error.
-        Pair Current() const {
-            if (!current_) throw System::NullReferenceException();
-            return Pair(current_->Key, current_->Value);
+        // Read without the version check, from a copy: a pop or clear since the last
+        // step may have freed the node. Before the first or after the last pair it is a
+        // null-reference error.
+        const Pair& Current() const {
+            if (!currentPair_) throw System::NullReferenceException();
+            return *currentPair_;
         }
         void Reset() {
             CheckVersion();
             queue_.clear();
             current_ = start_ = nullptr;
+            currentPair_.reset();
             if (heap_->m_maxNode) queue_.push_back(heap_->m_maxNode);
         }
         void Dispose() {
             queue_.clear();
             current_ = nullptr;
+            currentPair_.reset();
         }
 
     private:
@@ -146,6 +152,7 @@ public:
         std::deque<Node*> queue_;
         Node* current_ = nullptr;
         Node* start_ = nullptr;
+        std::optional<Pair> currentPair_;
     };
 
     // Range-for over the pairs, in enumeration order.
@@ -154,7 +161,7 @@ public:
         using value_type = Pair;
         using difference_type = std::ptrdiff_t;
         explicit iterator(const FibonacciHeap* heap) : e_(heap) { done_ = !e_.MoveNext(); }
-        Pair operator*() const { return e_.Current(); }
+        const Pair& operator*() const { return e_.Current(); }
         iterator& operator++() {
             done_ = !e_.MoveNext();
             return *this;

@@ -176,6 +176,22 @@ TEST(FibonacciHeap, EveryChangeInvalidatesEnumerators) {
     }
 }
 
+// The current pair is read without the version check, so it must outlive its node:
+// popping or clearing frees the nodes an enumerator may still stand on.
+TEST(FibonacciHeap, CurrentPairOutlivesAPopOrClear) {
+    Heap heap;
+    for (int k : {3, 8, 5}) heap.Push(k, "value " + std::to_string(k));
+    auto e = heap.GetEnumerator();
+    ASSERT_TRUE(e.MoveNext());
+    EXPECT_EQ(heap.Pop().first, 8);
+    EXPECT_EQ(e.Current(), Pair(8, "value 8"));
+    auto f = heap.GetEnumerator();
+    ASSERT_TRUE(f.MoveNext());
+    const Pair before = f.Current();
+    heap.Clear();
+    EXPECT_EQ(f.Current(), before);
+}
+
 TEST(FibonacciHeap, EnumerationIsBreadthFirstOverRings) {
     Heap heap;
     for (int k : {1, 2, 3, 4, 5}) heap.Push(k, {});
