@@ -6,7 +6,9 @@
 // machines nest: a nested machine is paused while its holder has left it.
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -278,20 +280,33 @@ public:
         }
         std::shared_ptr<std::deque<StateNode<T>>> walked = stateTransitionQueue;
         walked->clear();
+        auto refill = [&] {
+            stateTransitionMap[s] = walked;
+            stateTransitionQueue = queue;
+        };
         bool fired = false;
         while (!queue->empty()) {
             StateNode<T> node = std::move(queue->front());
             queue->pop_front();
-            if (!fired && CurrentState_ == s && node.Condition()) {
-                fired = true;
-                IsTransition_ = true;
-                CurrentStateNode = node;
-                ToNextState(node);
+            try {
+                if (!fired && CurrentState_ == s && node.Condition()) {
+                    fired = true;
+                    IsTransition_ = true;
+                    CurrentStateNode = node;
+                    ToNextState(node);
+                }
+            } catch (...) {
+                // A condition, Exit or Enter that raises must not cost s the transitions
+                // already taken off its queue: they go back, in their order.
+                walked->push_back(std::move(node));
+                std::move(queue->begin(), queue->end(), std::back_inserter(*walked));
+                queue->clear();
+                refill();
+                throw;
             }
             walked->push_back(std::move(node));
         }
-        stateTransitionMap[s] = walked;
-        stateTransitionQueue = queue;
+        refill();
     }
 
     // The current state's physics-step method.

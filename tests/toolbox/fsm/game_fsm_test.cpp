@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/exceptions.h"
 #include "platform/log/engine_log.h"
 #include "toolbox/fsm/game_fsm.h"
 #include "toolbox/log/norq_log.h"
@@ -364,6 +365,30 @@ TEST_F(GameFsmTest, TransitionToAnUnknownTargetFailsWhenItFires) {
     EXPECT_THROW(fsm.Update(), System::NullReferenceException);
     EXPECT_EQ(fsm.CurrentState(), nullptr);
     fsm.Update();  // no current state: nothing
+}
+
+// A condition that raises leaves Update, but the state keeps every transition, in order.
+TEST_F(GameFsmTest, RaisingConditionKeepsTheStatesTransitions) {
+    Fsm fsm;
+    auto x = Add(fsm, "X", 1);
+    auto y = Add(fsm, "Y", 2);
+    auto z = Add(fsm, "Z", 3);
+    auto w = Add(fsm, "W", 4);
+    int askedY = 0;
+    bool raise = true;
+    fsm.AddTransition(x, y, Fsm::TransitionFunc([&](StatePtr, StatePtr) { return ++askedY < 0; }));
+    fsm.AddTransition(x, z, Fsm::TransitionFunc([&](StatePtr, StatePtr) -> bool {
+                          if (raise) throw System::InvalidOperationException("condition failed");
+                          return true;
+                      }));
+    fsm.AddTransition(x, w, Fsm::TransitionFunc());
+    fsm.StartFSM(nullptr);
+    EXPECT_THROW(fsm.Update(), System::InvalidOperationException);
+    EXPECT_EQ(fsm.CurrentState(), x);
+    raise = false;
+    fsm.Update();
+    EXPECT_EQ(askedY, 2);
+    EXPECT_EQ(fsm.CurrentState(), z);
 }
 
 TEST_F(GameFsmTest, RemoveStateDropsItAndItsTransitions) {
