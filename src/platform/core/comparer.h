@@ -1,9 +1,11 @@
 #pragma once
 // Ordering of values as C#'s IComparer<T> and Comparer<T> give it. The default
-// comparer of T uses T's CompareTo when it has one, else operator<; every default
-// comparer of one T equals every other (as the platform's default comparers do), so
-// containers that require "the same comparer" accept two defaults.
+// comparer of T uses T's CompareTo when it has one, else operator< (with NaN below
+// every floating-point number); every default comparer of one T equals every other
+// (as the platform's default comparers do), so containers that require "the same
+// comparer" accept two defaults.
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,13 @@ template <class T>
 int32_t CompareDefault(const T& a, const T& b) {
     if constexpr (requires { { a.CompareTo(b) } -> std::convertible_to<int32_t>; }) {
         return a.CompareTo(b);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // As the platform's CompareTo: NaN below every number and equal to itself, so
+        // the order stays total.
+        if (a < b) return -1;
+        if (b < a) return 1;
+        if (a == b) return 0;
+        return std::isnan(a) ? (std::isnan(b) ? 0 : -1) : 1;
     } else {
         return a < b ? -1 : (b < a ? 1 : 0);
     }

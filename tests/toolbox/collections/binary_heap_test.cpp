@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <queue>
 #include <random>
@@ -29,6 +30,29 @@ TEST(BinaryHeap, PopsInHeapOrder) {
         for (int v : {5, 1, 4, 1, 3}) EXPECT_EQ(heap.Push(v), v);
         EXPECT_EQ(heap.Count(), 5);
         EXPECT_EQ(Drain(heap), c.popped) << ToText(c.type);
+    }
+}
+
+// Doubles order as the platform orders them: NaN below every number, so it still
+// has one place in the heap instead of comparing equal to everything.
+TEST(BinaryHeap, NaNOrdersBelowEveryNumber) {
+    const double nan = std::nan("");
+    for (HeapType type : {HeapType::MinimumHeap, HeapType::MaximalHeap}) {
+        BinaryHeap<double> heap(type);
+        for (double v : {5.0, nan, 1.0, 4.0, -2.0, nan, 3.0}) heap.Push(v);
+        std::vector<double> popped;
+        while (heap.Count() > 0) popped.push_back(heap.Pop());
+        std::vector<double> numbers;
+        for (double v : popped) {
+            if (!std::isnan(v)) numbers.push_back(v);
+        }
+        if (type == HeapType::MinimumHeap) {
+            EXPECT_TRUE(std::isnan(popped[0]) && std::isnan(popped[1]));
+            EXPECT_EQ(numbers, (std::vector<double>{-2.0, 1.0, 3.0, 4.0, 5.0}));
+        } else {
+            EXPECT_TRUE(std::isnan(popped[5]) && std::isnan(popped[6]));
+            EXPECT_EQ(numbers, (std::vector<double>{5.0, 4.0, 3.0, 1.0, -2.0}));
+        }
     }
 }
 
