@@ -23,7 +23,11 @@ void KcpClient::Detach() {
 }
 
 void KcpClient::Failed(ErrorCode code, const std::string& text) {
+    std::weak_ptr<uint64_t> attempt = attempt_;
+    const uint64_t mine = *attempt_;
     if (onError_) onError_(code, text);
+    auto current = attempt.lock();
+    if (!current || *current != mine) return;
     if (onDisconnected_) onDisconnected_();
 }
 
@@ -32,6 +36,7 @@ void KcpClient::Connect(const std::string& address, uint16_t port, const KcpConf
         KcpLog::Warning("KcpClient: already connected!");
         return;
     }
+    ++*attempt_;
     Detach();
     auto server = UdpSocket::Resolve(address, port);
     if (!server) {

@@ -68,6 +68,9 @@ private:
     ErrorHandler onError_;
     KcpClock clock_;
     std::shared_ptr<Connection> conn_;
+    // Counts Connect calls; it dies with the client. A failed attempt whose error
+    // callback connected anew or destroyed the client reports nothing more.
+    std::shared_ptr<uint64_t> attempt_ = std::make_shared<uint64_t>(0);
 };
 
 }  // namespace Norq::Network::Kcp

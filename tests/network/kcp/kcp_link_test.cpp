@@ -421,6 +421,25 @@ TEST(KcpClientConnect, UnresolvableHostReportsAndEnds) {
     EXPECT_EQ(probe.disconnected, 1);
 }
 
+TEST(KcpClientConnect, TheErrorCallbackOfAFailedConnectMayDestroyOrReconnectTheClient) {
+    ManualClock clock;
+    ScriptedServer server{clock};
+    int ends = 0;
+    std::unique_ptr<KcpClient> client;
+    auto make = [&](KcpClient::ErrorHandler onError) {
+        client = std::make_unique<KcpClient>(nullptr, nullptr, [&] { ++ends; }, std::move(onError), clock.Fn());
+    };
+    make([&](ErrorCode, const std::string&) { client.reset(); });
+    client->Connect("no-such-host.invalid", 7000);
+    EXPECT_FALSE(client);
+    EXPECT_EQ(ends, 0) << "a destroyed client reports nothing more";
+
+    make([&](ErrorCode, const std::string&) { client->Connect("127.0.0.1", server.Port()); });
+    client->Connect("no-such-host.invalid", 7000);
+    EXPECT_EQ(ends, 0) << "the failed attempt's end is not the new attempt's";
+    EXPECT_EQ(client->State(), KcpState::Handshaking);
+}
+
 TEST(KcpClientConnect, ARefusedPortEndsTheAttemptWithTheSocketError) {
     uint16_t port;
     {
