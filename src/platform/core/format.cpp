@@ -121,6 +121,19 @@ std::string FractionDigits(const Decimal& x) {
     return x.d.substr(static_cast<size_t>(x.exp));
 }
 
+// The integer digits, "0" when there are none. Written with assign/insert: g++ 12
+// warns falsely (-Wrestrict) on literal assignment and concatenation here.
+std::string IntegerText(const Decimal& x) {
+    std::string i = IntegerDigits(x);
+    if (i.empty()) i.assign(1, '0');
+    return i;
+}
+
+std::string WithSign(const Decimal& x, std::string digits) {
+    if (x.negative && !x.IsZero()) digits.insert(digits.begin(), '-');
+    return digits;
+}
+
 std::string Group(const std::string& digits) {
     std::string out;
     int n = static_cast<int>(digits.size());
@@ -133,8 +146,7 @@ std::string Group(const std::string& digits) {
 
 std::string Fixed(Decimal x, int decimals, bool grouped) {
     RoundDigits(x, x.exp + decimals);
-    std::string i = IntegerDigits(x);
-    if (i.empty()) i = "0";
+    std::string i = IntegerText(x);
     if (grouped) i = Group(i);
     std::string f = FractionDigits(x);
     f.append(static_cast<size_t>(std::max(0, decimals - static_cast<int>(f.size()))), '0');
@@ -169,8 +181,7 @@ std::string General(const Decimal& x, int threshold, char e) {
     if (x.IsZero()) return x.negative ? "-0" : "0";
     int sciExp = x.exp - 1;
     if (sciExp > -5 && sciExp < threshold) {
-        std::string i = IntegerDigits(x);
-        if (i.empty()) i = "0";
+        std::string i = IntegerText(x);
         std::string f = FractionDigits(x);
         return (x.negative ? "-" : "") + i + (f.empty() ? "" : "." + f);
     }
@@ -329,7 +340,7 @@ std::string FormatDecimal(const Decimal& x, std::string_view format, bool single
     char letter;
     int precision;
     if (format.empty()) {
-        if (integer) return (x.negative && !x.IsZero() ? "-" : "") + (IntegerDigits(x).empty() ? "0" : IntegerDigits(x));
+        if (integer) return WithSign(x, IntegerText(x));
         return General(x, single ? 9 : 15, 'E');
     }
     if (ParseStandard(format, letter, precision)) {
@@ -337,10 +348,9 @@ std::string FormatDecimal(const Decimal& x, std::string_view format, bool single
             case 'D':
             case 'd': {
                 if (!integer) throw FormatException("Format specifier was invalid.");
-                std::string i = IntegerDigits(x);
-                if (i.empty()) i = "0";
+                std::string i = IntegerText(x);
                 if (precision > static_cast<int>(i.size())) i.insert(0, static_cast<size_t>(precision) - i.size(), '0');
-                return (x.negative && !x.IsZero() ? "-" : "") + i;
+                return WithSign(x, std::move(i));
             }
             case 'X':
             case 'x':

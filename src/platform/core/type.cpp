@@ -225,7 +225,9 @@ const Type* Type::MakeArrayType(int rank) const {
         if (it != r.arrays.end()) return it->second;
     }
     Type* a = TypeAccess::New();
-    std::string suffix = "[" + std::string(static_cast<size_t>(rank - 1), ',') + "]";
+    std::string suffix(static_cast<size_t>(rank) + 1, ',');  // "[,,]"
+    suffix.front() = '[';
+    suffix.back() = ']';
     a->name_ = name_ + suffix;
     a->namespace_ = namespace_;
     a->fullName_ = fullName_ + suffix;
@@ -485,7 +487,8 @@ const Type* TypeAccess::RegisterDefinition(const char* cppName, detail::BuildTra
     x.isDefinition_ = true;
     detail::TypeRecordBuilder b(t);
     if (build) build(b);
-    x.name_ += "`" + std::to_string(x.genericArguments_.size());
+    x.name_ += '`';
+    x.name_ += std::to_string(x.genericArguments_.size());
     FinishRecord(t);
     Publish(t, nullptr);
     return t;
