@@ -43,10 +43,10 @@ namespace detail {
 // Resumes `h` and, in the same loop, every coroutine handed over to it by a method
 // that finished inside it (see TryHandOff).
 void ResumeCoroutine(std::coroutine_handle<> h);
-// Called by a finishing method `self` whose awaiting party is the coroutine `next`:
-// true when `self` runs directly under a resume loop, which then resumes `next` after
-// `self` is gone (instead of nesting one resume per finished method).
-bool TryHandOff(std::coroutine_handle<> self, std::coroutine_handle<> next);
+// Called by a finishing method `self` whose awaiting party is `next`: true when `self`
+// runs directly under a resume loop, which then takes `next` and runs it after `self`
+// is gone (instead of nesting one resume per finished method).
+bool TryHandOff(std::coroutine_handle<> self, Continuation& next);
 
 // Marks a coroutine as registering its continuation: a source that completes inside
 // the registration only flags it, and the awaiter goes on without suspending.

@@ -29,7 +29,7 @@ namespace {
 // method ending directly under it leaves its awaiting party in `next`.
 struct ResumeLoop {
     std::coroutine_handle<> running;
-    std::coroutine_handle<> next;
+    Continuation next;
 };
 thread_local ResumeLoop* tCurrentLoop = nullptr;
 thread_local detail::SuspendScope* tSuspendScope = nullptr;
@@ -46,14 +46,18 @@ void ResumeCoroutine(std::coroutine_handle<> h) {
     } restore{std::exchange(tCurrentLoop, &loop)};
     while (loop.running) {
         loop.running.resume();
-        loop.running = std::exchange(loop.next, nullptr);
+        Continuation next = std::exchange(loop.next, nullptr);
+        loop.running = next.Coroutine();
+        // A callback runs here, out of the ended method's frame, so its error passes
+        // out of the call that completed the awaited task.
+        if (!loop.running) next();
     }
 }
 
-bool TryHandOff(std::coroutine_handle<> self, std::coroutine_handle<> next) {
+bool TryHandOff(std::coroutine_handle<> self, Continuation& next) {
     ResumeLoop* loop = tCurrentLoop;
     if (!loop || loop->running != self) return false;
-    loop->next = next;
+    loop->next = std::move(next);
     return true;
 }
 
@@ -61,10 +65,9 @@ SuspendScope::SuspendScope(std::coroutine_handle<> h) : coroutine_(h), outer_(tS
 SuspendScope::~SuspendScope() { tSuspendScope = outer_; }
 
 std::coroutine_handle<> AfterMethodEnded(std::coroutine_handle<> self, Continuation next) noexcept {
-    if (std::coroutine_handle<> c = next.Coroutine()) {
-        if (TryHandOff(self, c)) return std::noop_coroutine();
-        return c;
-    }
+    if (!next || TryHandOff(self, next)) return std::noop_coroutine();
+    if (std::coroutine_handle<> c = next.Coroutine()) return c;
+    // Resumed by a foreign awaiter, not by a completion of ours: no caller to reach.
     try {
         next();
     } catch (...) {

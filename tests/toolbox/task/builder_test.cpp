@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/engine/unhandled_error.h"
 #include "platform/log/engine_log.h"
 #include "toolbox/log/norq_log.h"
 #include "toolbox/task/value_task.h"
@@ -314,6 +315,20 @@ TEST_F(BuilderTest, CallbackContinuationOnMethodTask) {
     t.GetAwaiter().OnCompleted([&] { seen = t.Result(); });
     p->SetResult(9);
     EXPECT_EQ(seen, 10);
+}
+
+// As on a promise completed by hand, the error of a callback continuation passes out
+// of the call that completed the task, here through the two methods that end in it.
+TEST_F(BuilderTest, CallbackErrorOnMethodTaskPassesOutOfTheCompletingCall) {
+    int reported = 0;
+    Norq::Platform::UnhandledError::SetHook([&](std::exception_ptr) { ++reported; });
+    auto p = std::make_shared<TaskCompletionSource<int>>();
+    ValueTask<int> t = AddsOne(AddsOne(p->Task()));
+    t.GetAwaiter().OnCompleted([] { throw System::FormatException("in continuation"); });
+    EXPECT_THROW(p->SetResult(1), System::FormatException);
+    EXPECT_EQ(t.Result(), 3);
+    EXPECT_EQ(reported, 0);
+    Norq::Platform::UnhandledError::ResetHook();
 }
 
 }  // namespace
