@@ -136,9 +136,9 @@ void PromiseCore::Register(Continuation continuation) {
         continuation();
         return;
     }
-    // One slot: a second waiting party would silently replace the first, which
-    // would then never resume.
-    if (continuation_ && continuation) {
+    // One slot: a second registration, empty or not, would silently replace the
+    // first waiting party, which would then never resume.
+    if (continuation_) {
         throw System::InvalidOperationException(
             "The task is already awaited: a task can be awaited by one party at a time.");
     }

@@ -185,6 +185,7 @@ TEST_F(PromiseTest, SecondWaiterOnPendingPromiseIsRefused) {
     int first = 0;
     tcs->Task().GetAwaiter().UnsafeOnCompleted([&] { ++first; });
     EXPECT_THROW(tcs->Task().GetAwaiter().OnCompleted([] {}), System::InvalidOperationException);
+    EXPECT_THROW(tcs->Task().GetAwaiter().UnsafeOnCompleted(Continuation()), System::InvalidOperationException);
     tcs->SetResult(1);
     EXPECT_EQ(first, 1) << "the first waiter still resumes";
 }
