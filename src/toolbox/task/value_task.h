@@ -83,6 +83,9 @@ template <class T>
 int32_t DefaultHash(const T& v) {
     if constexpr (std::is_same_v<T, bool>) {
         return v ? 1 : 0;
+    } else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4) {
+        // The value itself, as C# hashes an int (a negative one included).
+        return static_cast<int32_t>(v);
     } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
         const auto u = static_cast<uint64_t>(static_cast<int64_t>(v));
         return static_cast<int32_t>(static_cast<uint32_t>(u) ^ static_cast<uint32_t>(u >> 32));

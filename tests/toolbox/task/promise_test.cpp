@@ -46,6 +46,9 @@ TEST_F(PromiseTest, TaskWithoutSourceIsComplete) {
     EXPECT_EQ(five, ValueTask<int>(5));
     EXPECT_NE(five, ValueTask<int>(6));
     EXPECT_EQ(five.GetHashCode(), 5 * 397);
+    // The default hash of an int is the int itself; of a 64-bit value its two halves xor-ed.
+    EXPECT_EQ(ValueTask<int>(-5).GetHashCode(), -5 * 397);
+    EXPECT_EQ(ValueTask<int64_t>(int64_t{1} << 32 | 3).GetHashCode(), 2 * 397);
 }
 
 TEST_F(PromiseTest, ContinuationRunsInsideSetResultAndSeesTheValue) {
