@@ -126,6 +126,18 @@ bool IsCancellation(const std::exception_ptr& error) {
     }
 }
 
+std::exception_ptr CurrentIfSame(const std::exception& error) noexcept {
+    std::exception_ptr current = std::current_exception();
+    if (!current) return nullptr;
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& handled) {
+        if (&handled == &error) return current;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 void CheckError(const std::exception_ptr& error) {
     // A fault without an error would have nothing to rethrow.
     if (!error) throw System::ArgumentNullException("exception");

@@ -56,6 +56,17 @@ void ReportContinuationError(std::exception_ptr error) noexcept;
 // "(Pending)", "(Faulted)", "(Cancel)".
 std::string StateText(State state);
 
+// The error being handled when it is `error` itself (caught by a reference to a base
+// kind), else empty.
+std::exception_ptr CurrentIfSame(const std::exception& error) noexcept;
+// An error passed as an object: inside its own handler the very object, so neither its
+// kind nor its identity is lost to a copy of the static type; elsewhere a copy.
+template <class E>
+std::exception_ptr CaptureError(const E& error) {
+    if (std::exception_ptr current = CurrentIfSame(error)) return current;
+    return std::make_exception_ptr(error);
+}
+
 // State, kept error and the single continuation slot of both promise kinds.
 class PromiseCore {
 protected:
@@ -139,10 +150,10 @@ public:
     bool TrySetException(std::exception_ptr error);
     template <class E>
         requires std::is_base_of_v<std::exception, E>
-    void SetException(const E& error) { SetException(std::make_exception_ptr(error)); }
+    void SetException(const E& error) { SetException(detail::CaptureError(error)); }
     template <class E>
         requires std::is_base_of_v<std::exception, E>
-    bool TrySetException(const E& error) { return TrySetException(std::make_exception_ptr(error)); }
+    bool TrySetException(const E& error) { return TrySetException(detail::CaptureError(error)); }
     bool TrySetCanceled();
     bool TrySetCanceled(std::exception_ptr cancellation);
 
@@ -197,10 +208,10 @@ public:
     }
     template <class E>
         requires std::is_base_of_v<std::exception, E>
-    void SetException(const E& error) { SetException(std::make_exception_ptr(error)); }
+    void SetException(const E& error) { SetException(detail::CaptureError(error)); }
     template <class E>
         requires std::is_base_of_v<std::exception, E>
-    bool TrySetException(const E& error) { return TrySetException(std::make_exception_ptr(error)); }
+    bool TrySetException(const E& error) { return TrySetException(detail::CaptureError(error)); }
     bool TrySetCanceled() { return Complete(detail::State::Cancel, nullptr); }
     bool TrySetCanceled(std::exception_ptr cancellation) { return Complete(detail::State::Cancel, std::move(cancellation)); }
 

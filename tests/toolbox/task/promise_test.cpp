@@ -171,6 +171,28 @@ TEST_F(PromiseTest, KeptErrorIsRethrownAsTheSameObject) {
     // An error object can be passed as it is.
     t3->SetException(System::IOException("disk"));
     EXPECT_THROW((void)t3->Task().Result(), System::IOException);
+
+    // Caught by a reference to its base kind and passed on: still that very error.
+    auto t4 = std::make_shared<TaskCompletionSource<int>>();
+    auto u3 = std::make_shared<TaskCompletionSource<>>();
+    const System::Exception* caught = nullptr;
+    try {
+        throw System::EndOfStreamException("eof");
+    } catch (const System::Exception& e) {
+        caught = &e;
+        t4->SetException(e);
+        EXPECT_TRUE(u3->TrySetException(e));
+    }
+    for (auto get : std::vector<std::function<void()>>{[&] { (void)t4->Task().Result(); }, [&] { u3->GetResult(); }}) {
+        try {
+            get();
+            ADD_FAILURE() << "no error";
+        } catch (const System::EndOfStreamException& e) {
+            EXPECT_EQ(&e, caught);
+        } catch (...) {
+            ADD_FAILURE() << "another kind";
+        }
+    }
 }
 
 TEST_F(PromiseTest, GetResultOfPendingPromise) {
