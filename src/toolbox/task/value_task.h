@@ -247,6 +247,36 @@ private:
 // ---------------------------------------------------------------------------
 // Tasks
 
+namespace detail {
+// What both task kinds' awaiters share: a task without a source is complete.
+template <class Task>
+class TaskAwaiter {
+public:
+    explicit TaskAwaiter(Task task) : _valueTask(std::move(task)) {}
+
+    ::Norq::Game::AwaiterState AwaiterState() const { return _valueTask.AwaiterState(); }
+    bool IsCompleted() const { return _valueTask.IsCompleted(); }
+    void OnCompleted(Continuation continuation) const {
+        if (_valueTask._awaiter) _valueTask._awaiter->OnCompleted(std::move(continuation));
+        else continuation();
+    }
+    void UnsafeOnCompleted(Continuation continuation) const {
+        if (_valueTask._awaiter) _valueTask._awaiter->UnsafeOnCompleted(std::move(continuation));
+        else continuation();
+    }
+
+    bool await_ready() const { return IsCompleted(); }
+    bool await_suspend(std::coroutine_handle<> h) {
+        SuspendScope scope(h);
+        UnsafeOnCompleted(Continuation(h));
+        return !scope.ResumedInline();
+    }
+
+protected:
+    Task _valueTask;
+};
+}  // namespace detail
+
 // A task without a result: complete (no source) or on a source.
 template <>
 class ValueTask<void> {
@@ -278,35 +308,15 @@ public:
     std::string ToString() const;
 
 private:
+    friend class detail::TaskAwaiter<ValueTask>;
     std::shared_ptr<IAwaiter<>> _awaiter;
 };
 
-class ValueTask<void>::Awaiter {
+class ValueTask<void>::Awaiter : public detail::TaskAwaiter<ValueTask<void>> {
 public:
-    explicit Awaiter(ValueTask task) : _valueTask(std::move(task)) {}
-
-    ::Norq::Game::AwaiterState AwaiterState() const { return _valueTask.AwaiterState(); }
-    bool IsCompleted() const { return _valueTask.IsCompleted(); }
+    using TaskAwaiter::TaskAwaiter;
     void GetResult() const { _valueTask.GetResult(); }
-    void OnCompleted(Continuation continuation) const {
-        if (_valueTask._awaiter) _valueTask._awaiter->OnCompleted(std::move(continuation));
-        else continuation();
-    }
-    void UnsafeOnCompleted(Continuation continuation) const {
-        if (_valueTask._awaiter) _valueTask._awaiter->UnsafeOnCompleted(std::move(continuation));
-        else continuation();
-    }
-
-    bool await_ready() const { return IsCompleted(); }
-    bool await_suspend(std::coroutine_handle<> h) {
-        detail::SuspendScope scope(h);
-        UnsafeOnCompleted(Continuation(h));
-        return !scope.ResumedInline();
-    }
     void await_resume() const { GetResult(); }
-
-private:
-    ValueTask _valueTask;
 };
 
 inline ValueTask<>::Awaiter ValueTask<void>::GetAwaiter() const& { return Awaiter(*this); }
@@ -320,36 +330,15 @@ class ValueTask {
 public:
     using promise_type = MyAsyncTaskMethodBuilder<T>;
 
-    class Awaiter {
+    class Awaiter : public detail::TaskAwaiter<ValueTask> {
     public:
-        explicit Awaiter(ValueTask task) : _valueTask(std::move(task)) {}
-
-        ::Norq::Game::AwaiterState AwaiterState() const { return _valueTask.AwaiterState(); }
-        bool IsCompleted() const { return _valueTask.IsCompleted(); }
-        T GetResult() const { return _valueTask.Result(); }
-        void OnCompleted(Continuation continuation) const {
-            if (_valueTask._awaiter) _valueTask._awaiter->OnCompleted(std::move(continuation));
-            else continuation();
-        }
-        void UnsafeOnCompleted(Continuation continuation) const {
-            if (_valueTask._awaiter) _valueTask._awaiter->UnsafeOnCompleted(std::move(continuation));
-            else continuation();
-        }
-
-        bool await_ready() const { return IsCompleted(); }
-        bool await_suspend(std::coroutine_handle<> h) {
-            detail::SuspendScope scope(h);
-            UnsafeOnCompleted(Continuation(h));
-            return !scope.ResumedInline();
-        }
+        using detail::TaskAwaiter<ValueTask>::TaskAwaiter;
+        T GetResult() const { return this->_valueTask.Result(); }
         // The awaiter holds its own copy, so an inline result can be moved out.
         T await_resume() {
-            if (!_valueTask._awaiter) return std::move(_valueTask._result);
-            return _valueTask._awaiter->GetResultValue();
+            if (!this->_valueTask._awaiter) return std::move(this->_valueTask._result);
+            return this->_valueTask._awaiter->GetResultValue();
         }
-
-    private:
-        ValueTask _valueTask;
     };
 
     ValueTask() = default;
@@ -388,6 +377,7 @@ public:
     }
 
 private:
+    friend class detail::TaskAwaiter<ValueTask>;
     T _result{};
     std::shared_ptr<IAwaiter<T>> _awaiter;
 };
