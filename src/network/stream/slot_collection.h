@@ -87,18 +87,23 @@ public:
 
     // Walks the slot array that exists at its first step, from slot 0 upward, yielding
     // each occupied slot's value (reserved empty values included). A value removed
-    // during the walk is skipped; an array replaced by growth is not seen.
+    // during the walk is skipped; an array replaced by growth is not seen. Current is
+    // a copy taken by MoveNext, so a walk may remove the value it stands on.
     class SlotEnumerator {
     public:
         explicit SlotEnumerator(const SlotCollection* owner) : owner_(owner) {}
         bool MoveNext() {
             if (!arr_) arr_ = owner_->arr_;
             while (++index_ < arr_->size()) {
-                if ((*arr_)[index_]) return true;
+                if (const auto& slot = (*arr_)[index_]) {
+                    current_ = slot->value;
+                    return true;
+                }
             }
+            current_ = T{};
             return false;
         }
-        const T& Current() const { return (*arr_)[index_]->value; }
+        const T& Current() const { return current_; }
         [[noreturn]] void Reset() { throw System::NotSupportedException(); }
         void Dispose() {}
 
@@ -107,6 +112,7 @@ public:
         const SlotCollection* owner_;
         std::shared_ptr<const Slots> arr_;
         size_t index_ = static_cast<size_t>(-1);
+        T current_{};
     };
     SlotEnumerator GetEnumerator() const { return SlotEnumerator(this); }
 

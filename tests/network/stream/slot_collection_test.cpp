@@ -154,6 +154,38 @@ TEST(TesselSlotCollectionTest, EnumerationSeesRemovalsButNotGrowth) {
     e.Dispose();
 }
 
+// The service's Stop walks its channels and removes each one as it goes: the value the
+// walk stands on must outlive the removal of its slot.
+TEST(TesselSlotCollectionTest, RemovingTheCurrentValueDuringAWalkKeepsIt) {
+    struct Channel {
+        uint32_t id;
+        std::string name;
+    };
+    SlotCollection<std::shared_ptr<Channel>> c(4, 0xFFFF);
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        uint32_t h = 0;
+        ASSERT_TRUE(c.TryAdd(nullptr, h));
+        names.push_back("channel " + std::to_string(h) + std::string(40, '.'));  // not a short string
+        c.Set(h, std::make_shared<Channel>(Channel{h, names.back()}));
+    }
+    std::vector<std::string> closed;
+    for (const auto& channel : c) {
+        c.Remove(channel->id);
+        closed.push_back(channel->name);
+    }
+    EXPECT_EQ(closed, names);
+
+    uint32_t h = 0;
+    ASSERT_TRUE(c.TryAdd(std::make_shared<Channel>(Channel{0, std::string(40, 'x')}), h));
+    auto e = c.GetEnumerator();
+    ASSERT_TRUE(e.MoveNext());
+    c.Remove(h);
+    ASSERT_NE(e.Current(), nullptr);
+    EXPECT_EQ(e.Current()->name, std::string(40, 'x'));
+    EXPECT_FALSE(e.MoveNext());
+}
+
 TEST(TesselSlotCollectionTest, InitialSizeMustBeAPowerOfTwo) {
     EXPECT_THROW(SlotCollection<int>(3, 10), System::ArgumentOutOfRangeException);
     EXPECT_THROW(SlotCollection<int>(0, 10), System::ArgumentOutOfRangeException);
