@@ -37,6 +37,10 @@ public:
         }
         arr_ = std::make_shared<Slots>(static_cast<size_t>(initSize));
     }
+    // One table per owner: a copy would share the slots (held for the walks) but keep its
+    // own handle counter, and hand out handles the other copy already uses.
+    SlotCollection(const SlotCollection&) = delete;
+    SlotCollection& operator=(const SlotCollection&) = delete;
 
     // The number of slots, not of values.
     int32_t Length() const { return static_cast<int32_t>(arr_->size()); }

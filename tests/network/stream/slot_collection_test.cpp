@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "network/stream/slot_collection.h"
@@ -185,6 +186,9 @@ TEST(TesselSlotCollectionTest, RemovingTheCurrentValueDuringAWalkKeepsIt) {
     EXPECT_EQ(e.Current()->name, std::string(40, 'x'));
     EXPECT_FALSE(e.MoveNext());
 }
+
+// A copy would share the slot array with the original but not the handle counter.
+static_assert(!std::is_copy_constructible_v<SlotCollection<int>> && !std::is_copy_assignable_v<SlotCollection<int>>);
 
 TEST(TesselSlotCollectionTest, InitialSizeMustBeAPowerOfTwo) {
     EXPECT_THROW(SlotCollection<int>(3, 10), System::ArgumentOutOfRangeException);
