@@ -498,14 +498,14 @@ std::string FormatComposite(std::string_view f, const FormatArg* args, size_t co
             if (left) align = -align;
             while (i < f.size() && f[i] == ' ') ++i;
         }
-        std::string_view spec;
+        std::string_view itemFormat;
         if (i < f.size() && f[i] == ':') {
             size_t start = ++i;
             while (i < f.size() && f[i] != '}') {
                 if (f[i] == '{') BadFormat();
                 ++i;
             }
-            spec = f.substr(start, i - start);
+            itemFormat = f.substr(start, i - start);
         }
         if (i >= f.size() || f[i] != '}') BadFormat();
         ++i;
@@ -513,7 +513,7 @@ std::string FormatComposite(std::string_view f, const FormatArg* args, size_t co
             throw FormatException(
                 "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
         }
-        std::string text = args[index].Render(spec);
+        std::string text = args[index].Render(itemFormat);
         size_t width = static_cast<size_t>(std::abs(align));
         size_t len = Text::Utf16Length(text);
         if (len < width && align > 0) out.append(width - len, ' ');

@@ -167,15 +167,15 @@ public:
         static_assert(!std::is_abstract_v<T>, "abstract classes have no public constructor to invoke");
         std::vector<ParameterInfo> infos;
         const Type* types[] = {TypeOf<Args>()..., nullptr};
-        auto spec = params.begin();
+        auto given = params.begin();
         for (size_t i = 0; i < sizeof...(Args); ++i) {
             ParameterInfo p;
             p.ParameterType = types[i];
-            if (spec != params.end()) {
-                p.Name = spec->name;
-                p.HasDefaultValue = spec->hasDefault;
-                p.DefaultValue = spec->value;
-                ++spec;
+            if (given != params.end()) {
+                p.Name = given->name;
+                p.HasDefaultValue = given->hasDefault;
+                p.DefaultValue = given->value;
+                ++given;
             }
             infos.push_back(std::move(p));
         }
