@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "container/callsite/result_cache.h"
+#include "container/callsite/stack_guard.h"
 #include "container/registration/service_descriptor.h"
 #include "platform/core/object.h"
 #include "platform/core/type.h"
@@ -34,8 +35,9 @@ public:
     // True when the result may need disposal: no implementation type is known, or it
     // is (asynchronously) disposable.
     bool CaptureDisposable() const;
-    // The lock of this call site (a singleton is built once under it); recursive.
-    std::recursive_mutex& Lock() const { return lock_; }
+    // The lock of this call site (a singleton is built once under it); recursive, and
+    // held by the resolution, so a walk continued on a worker may take it again.
+    ResolutionLock& Lock() const { return lock_; }
 
 protected:
     explicit ServiceCallSite(ResultCache cache) : cache_(cache) {}
@@ -46,7 +48,7 @@ protected:
 private:
     ResultCache cache_;
     std::atomic<System::ObjectPtr> value_;
-    mutable std::recursive_mutex lock_;
+    mutable ResolutionLock lock_;
 };
 
 class ConstructorCallSite final : public ServiceCallSite {

@@ -10,7 +10,20 @@ StackGuard::StackQuery& Query() {
     static StackGuard::StackQuery* query = new StackGuard::StackQuery;
     return *query;
 }
+
+thread_local const void* continuedResolution = nullptr;
+thread_local const char ownResolution = 0;
 }  // namespace
+
+const void* StackGuard::CurrentResolution() {
+    return continuedResolution != nullptr ? continuedResolution : &ownResolution;
+}
+
+StackGuard::ContinuedResolution::ContinuedResolution(const void* resolution) : previous(continuedResolution) {
+    continuedResolution = resolution;
+}
+
+StackGuard::ContinuedResolution::~ContinuedResolution() { continuedResolution = previous; }
 
 void StackGuard::SetStackQuery(StackQuery query) { Query() = std::move(query); }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/core/task.h"
@@ -30,7 +31,11 @@ public:
             std::atomic<int>& count;
             ~Leave() { --count; }
         } leave{_executionStackCount};
-        auto task = System::Threading::Tasks::Task<R>::Run([&]() -> R { return action(a, b); });
+        const void* resolution = CurrentResolution();
+        auto task = System::Threading::Tasks::Task<R>::Run([&]() -> R {
+            ContinuedResolution continued(resolution);
+            return action(a, b);
+        });
         if constexpr (std::is_void_v<R>) {
             task.Wait();
         } else {
@@ -41,6 +46,10 @@ public:
     // Hops currently open through this guard.
     int ExecutionStackCount() const { return _executionStackCount.load(); }
 
+    // The resolution running on this thread: the thread's own, or on the worker of a
+    // hop the one that hopped (its thread waits meanwhile). ResolutionLock is held by it.
+    static const void* CurrentResolution();
+
     // The question "is enough stack left on this thread?", for every guard. By default
     // the platform's answer from the thread's real stack bounds. Set it before
     // resolving starts; an empty query restores the default.
@@ -49,7 +58,42 @@ public:
     static void ResetStackQuery() { SetStackQuery(nullptr); }
 
 private:
+    // Makes the worker of a hop run as the resolution that hopped.
+    struct ContinuedResolution {
+        explicit ContinuedResolution(const void* resolution);
+        ~ContinuedResolution();
+        const void* previous;
+    };
+
     std::atomic<int> _executionStackCount{0};
+};
+
+// A recursive lock held by a resolution rather than by a thread. After a hop the worker
+// may take again what the thread waiting for it holds, as that thread itself could
+// (a factory on the worker resolving from the scope whose cache lock is held); any other
+// thread waits. The outermost lock and its unlock run in one frame, so on one thread.
+class ResolutionLock {
+public:
+    void lock() {
+        const void* resolution = StackGuard::CurrentResolution();
+        if (owner_.load(std::memory_order_relaxed) == resolution) {
+            ++depth_;
+            return;
+        }
+        mutex_.lock();
+        owner_.store(resolution, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ != 0) return;
+        owner_.store(nullptr, std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<const void*> owner_{nullptr};
+    int depth_ = 0;
 };
 
 }  // namespace Norq

@@ -13,6 +13,7 @@
 
 #include "container/abstractions/service_provider.h"
 #include "container/callsite/result_cache.h"
+#include "container/callsite/stack_guard.h"
 #include "platform/core/system.h"
 #include "platform/core/task.h"
 
@@ -56,9 +57,10 @@ public:
     std::vector<System::ObjectPtr> Disposables() const;
 
     // The scoped services by cache key; guarded by Sync(), which a scoped build holds
-    // while it runs (recursive: nested scoped builds of the same walk take it again).
+    // while it runs (recursive: nested scoped builds of the same resolution take it
+    // again, also from the worker of a hop).
     ResolvedServiceMap& ResolvedServices() { return resolvedServices_; }
-    std::recursive_mutex& Sync() const { return sync_; }
+    ResolutionLock& Sync() const { return sync_; }
 
     // The scope as the provider handed to the objects it builds. It does not own the
     // scope: the scope (or its provider) owns them, and an owning link back would be
@@ -74,7 +76,7 @@ private:
     std::atomic<bool> disposed_{false};
     std::vector<System::ObjectPtr> disposables_;
     ResolvedServiceMap resolvedServices_;
-    mutable std::recursive_mutex sync_;
+    mutable ResolutionLock sync_;
     // Guards the disposed flag's change and the capture list. Apart from sync_: a walk
     // continued on a worker (the recursion guard) captures while the thread waiting for
     // it holds sync_.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "container/callsite/stack_guard.h"
@@ -240,6 +242,82 @@ TEST(ScopeTest, CaptureOnAWorkerHopDoesNotWaitForTheBlockedScopeLock) {
     EXPECT_NE(holder, nullptr);
     EXPECT_GE(asked.load(), 2);
     EXPECT_EQ(dynamic_cast<ServiceProviderEngineScope*>(scope.get())->Disposables().size(), 1u);
+}
+
+}  // namespace
+}  // namespace Norq::Tests
+
+namespace Norq::Tests {
+namespace {
+
+// The stack query of the hop tests below: on every thread the first question is
+// answered "enough", every later one "short", so each nested walk hops.
+thread_local int stackQuestions = 0;
+
+// Runs `work` on a thread of its own and tells whether it ended within a minute; a
+// deadlock leaves that thread blocked rather than hanging the test run.
+bool EndsInTime(std::function<void()> work) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    std::thread([work = std::move(work), done] {
+        stackQuestions = 0;
+        work();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+}
+
+class HoldsScoped : public virtual System::Object {
+public:
+    explicit HoldsScoped(std::shared_ptr<Tracked> tracked) : Held(std::move(tracked)) {}
+    std::shared_ptr<Tracked> Held;
+};
+
+TEST(ScopeTest, AFactoryOnAWorkerHopResolvesFromTheScopeItsWaitingThreadHoldsLocked) {
+    // The scoped factory runs while the scope's cache lock is held; the scoped service
+    // it asks for is built on a worker, which takes the same lock for the same resolution.
+    auto services = NewCollection();
+    Ext::TryAddScoped(services, TypeOf<Tracked>(), TypeOf<Tracked>());
+    Ext::TryAddScoped(services, TypeOf<IFoo>(), ServiceFactory([](const std::shared_ptr<IServiceProvider>& sp) {
+                          return System::ObjectPtr(std::make_shared<HoldsScoped>(Get::GetRequiredService<Tracked>(sp)));
+                      }));
+    auto provider = Build(services);
+    provider->CreateScope()->ServiceProvider()->GetService(TypeOf<IFoo>());  // call sites built
+
+    StackGuard::SetStackQuery([] { return ++stackQuestions == 1; });
+    auto scope = provider->CreateScope();
+    std::shared_ptr<HoldsScoped> holder;
+    const bool ended = EndsInTime([&] {
+        holder = std::dynamic_pointer_cast<HoldsScoped>(scope->ServiceProvider()->GetService(TypeOf<IFoo>()));
+    });
+    StackGuard::ResetStackQuery();
+    ASSERT_TRUE(ended) << "the worker waited for the lock of the thread waiting for it";
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Held, scope->ServiceProvider()->GetService(TypeOf<Tracked>()));
+}
+
+TEST(ScopeTest, ASingletonMetAgainThroughAFactoryAfterAHopEndsInTheStackError) {
+    // Bar needs IFoo, whose factory asks for IBar again: each round hops, re-entering the
+    // singleton's lock on a worker, until the guard gives up.
+    auto services = NewCollection();
+    Ext::TryAddSingleton(services, TypeOf<IBar>(), TypeOf<Bar>());
+    Ext::TryAddTransient(services, TypeOf<IFoo>(), ServiceFactory([](const std::shared_ptr<IServiceProvider>& sp) {
+                             return sp->GetService(TypeOf<IBar>());
+                         }));
+    auto provider = Build(services);
+
+    StackGuard::SetStackQuery([] { return ++stackQuestions <= 2; });
+    bool stackError = false;
+    const bool ended = EndsInTime([&] {
+        try {
+            provider->GetService(TypeOf<IBar>());
+        } catch (const System::InsufficientExecutionStackException&) {
+            stackError = true;
+        }
+    });
+    StackGuard::ResetStackQuery();
+    ASSERT_TRUE(ended) << "a worker waited for the singleton's lock held by the thread waiting for it";
+    EXPECT_TRUE(stackError);
 }
 
 }  // namespace
