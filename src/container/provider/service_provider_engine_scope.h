@@ -77,9 +77,8 @@ private:
     std::vector<System::ObjectPtr> disposables_;
     ResolvedServiceMap resolvedServices_;
     mutable ResolutionLock sync_;
-    // Guards the disposed flag's change and the capture list. Apart from sync_: a walk
-    // continued on a worker (the recursion guard) captures while the thread waiting for
-    // it holds sync_.
+    // Guards the disposed flag's change and the capture list. Apart from sync_, so a
+    // disposal does not wait for a scoped build under way; the flag decides its capture.
     mutable std::mutex disposeMutex_;
     bool isRootScope_;
     Norq::ServiceProvider* rootProvider_;
