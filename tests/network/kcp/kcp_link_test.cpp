@@ -12,13 +12,13 @@ using namespace Norq::Network::Kcp::Testing;
 
 namespace {
 
-class KcpLinkTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        probe.client.Connect("127.0.0.1", server.Port());
+// A client and a scripted server on one virtual clock.
+struct Rig {
+    void Connect(const KcpConfig& config = {}) {
+        probe.client.Connect("127.0.0.1", server.Port(), config);
         ASSERT_EQ(probe.client.State(), KcpState::Handshaking);
     }
-    // One frame of both ends on the virtual clock.
+    // One frame of both ends.
     void Step(uint32_t ms = 10) {
         clock.now += ms;
         server.Pump();
@@ -51,10 +51,17 @@ protected:
         EXPECT_EQ(probe.client.State(), KcpState::Ended);
     }
 
-    Norq::Platform::ScopedLogCapture log;
     ManualClock clock;
     ScriptedServer server{clock};
     ClientProbe probe{clock};
+};
+
+class KcpLinkTest : public ::testing::Test, protected Rig {
+protected:
+    using Rig::Run;  // not testing::Test's
+    void SetUp() override { Connect(); }
+
+    Norq::Platform::ScopedLogCapture log;
 };
 
 TEST_F(KcpLinkTest, HandshakeThenDataBothWaysOnTheReliableChannel) {
@@ -154,31 +161,16 @@ TEST_F(KcpLinkTest, InvalidDatagrams) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ManualClock clock2;
-        ScriptedServer server2{clock2};
-        ClientProbe probe2{clock2};
-        probe2.client.Connect("127.0.0.1", server2.Port());
-        auto step = [&] {
-            clock2.now += 10;
-            server2.Pump();
-            probe2.client.Tick();
-        };
-        step();
-        if (c.authenticated) {
-            server2.SendMessage(KcpHeader::Handshake);
-            step();
-            ASSERT_TRUE(probe2.client.Connected());
-        }
-        server2.SendRaw(c.datagram);
-        step();
-        ASSERT_EQ(probe2.errors.size(), 1u);
-        EXPECT_EQ(probe2.errors[0].first, ErrorCode::InvalidReceive);
-        EXPECT_EQ(probe2.errors[0].second, c.text);
-        EXPECT_EQ(probe2.disconnected, 1);
+        Rig rig;
+        rig.Connect();
+        if (c.authenticated) rig.Handshake();
+        else rig.Step();
+        rig.server.SendRaw(c.datagram);
+        rig.Step();
+        rig.ExpectEndedWith(ErrorCode::InvalidReceive, c.text);
         // The client said goodbye: its last datagram holds a disconnect message.
-        server2.Pump();
-        ASSERT_FALSE(server2.messages.empty());
-        EXPECT_EQ(server2.messages.back(), Bytes{4});
+        ASSERT_FALSE(rig.server.messages.empty());
+        EXPECT_EQ(rig.server.messages.back(), Bytes{4});
     }
 }
 
@@ -221,30 +213,17 @@ TEST_F(KcpLinkTest, MessagesThatEndTheLinkWhileAuthenticated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Norq::Platform::ScopedLogCapture capture;
-        ManualClock clock2;
-        ScriptedServer server2{clock2};
-        ClientProbe probe2{clock2};
-        probe2.client.Connect("127.0.0.1", server2.Port());
-        auto step = [&] {
-            clock2.now += 10;
-            server2.Pump();
-            probe2.client.Tick();
-        };
-        step();
-        server2.SendMessage(KcpHeader::Handshake);
-        step();
-        ASSERT_TRUE(probe2.client.Connected());
-        server2.SendMessage(c.kind);
-        server2.SendMessage(KcpHeader::Data, Frame(3));  // never reaches the handler
-        step();
-        EXPECT_EQ(probe2.disconnected, 1);
-        EXPECT_TRUE(probe2.data.empty());
+        Rig rig;
+        rig.Connect();
+        rig.Handshake();
+        rig.server.SendMessage(c.kind);
+        rig.server.SendMessage(KcpHeader::Data, Frame(3));  // never reaches the handler
+        rig.Step();
+        EXPECT_TRUE(rig.probe.data.empty());
         if (c.error) {
-            ASSERT_EQ(probe2.errors.size(), 1u);
-            EXPECT_EQ(probe2.errors[0].first, ErrorCode::InvalidReceive);
-            EXPECT_EQ(probe2.errors[0].second, c.line);
+            rig.ExpectEndedWith(ErrorCode::InvalidReceive, c.line);
         } else {
-            EXPECT_TRUE(probe2.errors.empty());
+            rig.ExpectEndedQuietly();
             EXPECT_TRUE(capture.Sink().Contains(c.line));
         }
     }
@@ -367,31 +346,21 @@ TEST_F(KcpLinkTest, AnErrorInTheDataHandlerIsUnexpected) {
 
 TEST_F(KcpLinkTest, SegmentsNeverAcknowledgedMakeADeadLink) {
     // A server that keeps talking but never acknowledges anything.
-    ManualClock clock2;
-    ScriptedServer deaf{clock2};
-    deaf.deaf = true;
-    ClientProbe probe2{clock2};
+    Rig rig;
+    rig.server.deaf = true;
     KcpConfig config;
     config.MaxRetransmit = 5;
-    probe2.client.Connect("127.0.0.1", deaf.Port(), config);
-    auto step = [&] {
-        clock2.now += 10;
-        deaf.Pump();
-        probe2.client.Tick();
-    };
-    step();
-    deaf.SendMessage(KcpHeader::Handshake);
-    for (int i = 0; i < 1000 && probe2.disconnected == 0; ++i) {
-        if (i % 50 == 0) deaf.SendMessage(KcpHeader::Ping);
-        step();
+    rig.Connect(config);
+    rig.Step();
+    rig.server.SendMessage(KcpHeader::Handshake);
+    for (int i = 0; i < 1000 && rig.probe.disconnected == 0; ++i) {
+        if (i % 50 == 0) rig.server.SendMessage(KcpHeader::Ping);
+        rig.Step();
     }
-    EXPECT_EQ(probe2.connected, 1);
-    ASSERT_EQ(probe2.errors.size(), 1u);
-    EXPECT_EQ(probe2.errors[0].first, ErrorCode::Timeout);
-    EXPECT_EQ(probe2.errors[0].second,
-              "KcpClientConnection: dead_link detected: a message was retransmitted 5 times without ack. "
-              "Disconnecting.");
-    EXPECT_EQ(probe2.disconnected, 1);
+    EXPECT_EQ(rig.probe.connected, 1);
+    rig.ExpectEndedWith(ErrorCode::Timeout,
+                        "KcpClientConnection: dead_link detected: a message was retransmitted 5 times without ack. "
+                        "Disconnecting.");
 }
 
 TEST_F(KcpLinkTest, TenThousandSegmentsWaitingIsCongestion) {
