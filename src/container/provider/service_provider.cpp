@@ -9,6 +9,7 @@
 #include "container/provider/call_site_runtime_resolver.h"
 #include "container/registration/throw_helper.h"
 #include "container/validation/call_site_validator.h"
+#include "platform/core/boxing.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
@@ -109,15 +110,34 @@ ObjectPtr ServiceProvider::GetService(const Type* serviceType, ServiceProviderEn
     return node->value(scope);
 }
 
+namespace {
+const std::type_info* const kSetting = &typeid(void);  // a writer holds the view
+}  // namespace
+
+void TypedView::Set(const std::type_info& type, void* object) const {
+    const std::type_info* none = nullptr;
+    if (!type_.compare_exchange_strong(none, kSetting, std::memory_order_relaxed)) return;
+    object_.store(object, std::memory_order_relaxed);
+    type_.store(&type, std::memory_order_release);
+}
+
+std::shared_ptr<void> ServiceProvider::CastSingleton(const RealizedService& service, const std::type_info& target,
+                                                     void* (*cast)(System::Object*)) {
+    void* object = System::detail::CastFromObject(service.Value.get(), target, cast);
+    if (object == nullptr) return nullptr;  // the general path raises the invalid cast
+    service.Typed.Set(target, object);
+    return std::shared_ptr<void>(service.Value, object);
+}
+
 RealizedService ServiceProvider::CreateServiceAccessor(const Type* serviceType) {
     CallSiteChain chain;
     ServiceCallSitePtr callSite = callSiteFactory_->GetCallSite(serviceType, chain);
     if (!callSite) return RealizedService{};  // empty until a registration of the type drops it
     if (callSiteValidator_) callSiteValidator_->ValidateCallSite(*callSite);
     if (callSite->Cache().Location == CallSiteResultCacheLocation::Root) {
-        return RealizedService{true, CallSiteRuntimeResolver::Instance().Resolve(*callSite, *root_), nullptr};
+        return RealizedService{true, CallSiteRuntimeResolver::Instance().Resolve(*callSite, *root_), nullptr, {}};
     }
-    return RealizedService{false, nullptr, engine_->RealizeService(callSite)};
+    return RealizedService{false, nullptr, engine_->RealizeService(callSite), {}};
 }
 
 void ServiceProvider::UpdateService(const ServiceDescriptorPtr& descriptor) {

@@ -4,8 +4,10 @@
 // scope. It listens to its collection's add event, so services registered after it
 // was built become resolvable.
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 #include "container/abstractions/service_provider.h"
 #include "container/provider/concurrent_type_map.h"
@@ -53,12 +55,34 @@ public:
 // Gives the object of a type for a scope.
 using ServiceAccessor = std::function<System::ObjectPtr(ServiceProviderEngineScope&)>;
 
+// A fixed object as the C++ class the first typed read asked for: the cast through
+// the virtual Object base costs more than the rest of the read. Set once; readers
+// match the class first, the object is in place before the class is published.
+class TypedView {
+public:
+    TypedView() = default;
+    TypedView(TypedView&& other) noexcept
+        : type_(other.type_.load(std::memory_order_relaxed)), object_(other.object_.load(std::memory_order_relaxed)) {}
+    TypedView& operator=(TypedView&&) = delete;
+
+    // The object as `type`, or nullptr when it was set for another class or not yet.
+    void* Get(const std::type_info& type) const {
+        return type_.load(std::memory_order_acquire) == &type ? object_.load(std::memory_order_relaxed) : nullptr;
+    }
+    void Set(const std::type_info& type, void* object) const;
+
+private:
+    mutable std::atomic<const std::type_info*> type_{nullptr};
+    mutable std::atomic<void*> object_{nullptr};
+};
+
 // What the provider keeps per requested type: an object fixed when the accessor was
 // made (a singleton, or nothing), else the engine's accessor.
 struct RealizedService {
     bool IsFixed = true;
     System::ObjectPtr Value;
     ServiceAccessor Accessor;
+    TypedView Typed;
 
     System::ObjectPtr operator()(ServiceProviderEngineScope& scope) const {
         return IsFixed ? Value : Accessor(scope);
@@ -91,6 +115,18 @@ public:
     System::ObjectPtr GetService(const System::Type* serviceType) override;
     System::ObjectPtr GetService(const System::Type* serviceType, ServiceProviderEngineScope& scope);
     std::shared_ptr<IServiceScope> CreateScope();
+    // What GetService gives for the type, seen as `target` (`cast` finds that base),
+    // when it is a singleton made already and the call needs no check beyond the
+    // disposed one (no scope validation); empty otherwise.
+    std::shared_ptr<void> FindSingleton(const System::Type* serviceType, const std::type_info& target,
+                                        void* (*cast)(System::Object*)) const {
+        if (IsDisposed() || callSiteValidator_) return nullptr;
+        const auto* node = realizedServices_.Find(serviceType);
+        if (node == nullptr || !node->value.IsFixed || !node->value.Value) return nullptr;
+        const RealizedService& service = node->value;
+        if (void* object = service.Typed.Get(target)) return std::shared_ptr<void>(service.Value, object);
+        return CastSingleton(service, target, cast);
+    }
 
     // Stops listening, then disposes the root scope (singletons newest first).
     void Dispose() override;
@@ -108,6 +144,8 @@ public:
 
 private:
     RealizedService CreateServiceAccessor(const System::Type* serviceType);
+    static std::shared_ptr<void> CastSingleton(const RealizedService& service, const std::type_info& target,
+                                               void* (*cast)(System::Object*));
     void ValidateService(const std::shared_ptr<ServiceDescriptor>& descriptor);
     void DisposeCore();
 

@@ -16,6 +16,14 @@ void ServiceProviderServiceExtensions::ThrowIfNull(const IServiceProvider* provi
     ThrowHelper::ThrowIfNull(provider);
 }
 
+std::shared_ptr<void> ServiceProviderServiceExtensions::FindSingleton(IServiceProvider* provider,
+                                                                      const System::Type* serviceType,
+                                                                      const std::type_info& target,
+                                                                      void* (*cast)(System::Object*)) {
+    if (provider == nullptr || typeid(*provider) != typeid(ServiceProvider)) return nullptr;
+    return static_cast<ServiceProvider*>(provider)->FindSingleton(serviceType, target, cast);
+}
+
 ObjectPtr ServiceProviderServiceExtensions::GetRequiredService(IServiceProvider* provider,
                                                                const System::Type* serviceType) {
     ThrowHelper::ThrowIfNull(provider);

@@ -24,10 +24,11 @@ public:
     // The same as a T (invalid-cast when the object is not a T).
     template <class T>
     static std::shared_ptr<T> GetRequiredService(const std::shared_ptr<IServiceProvider>& provider) {
-        return Cast<T>(GetRequiredService(provider, System::TypeOf<T>()));
+        return GetRequiredService<T>(provider.get());
     }
     template <class T>
     static std::shared_ptr<T> GetRequiredService(IServiceProvider* provider) {
+        if (auto singleton = FindSingleton<T>(provider)) return singleton;
         return Cast<T>(GetRequiredService(provider, System::TypeOf<T>()));
     }
 
@@ -38,6 +39,7 @@ public:
     }
     template <class T>
     static std::shared_ptr<T> GetService(IServiceProvider* provider) {
+        if (auto singleton = FindSingleton<T>(provider)) return singleton;
         ThrowIfNull(provider);
         return Cast<T>(provider->GetService(System::TypeOf<T>()));
     }
@@ -57,6 +59,17 @@ public:
 
 private:
     static void ThrowIfNull(const IServiceProvider* provider);
+    // The typed reads' short way: the singleton the container's own provider has made
+    // for the type already, as a T; empty otherwise (then the general path decides).
+    static std::shared_ptr<void> FindSingleton(IServiceProvider* provider, const System::Type* serviceType,
+                                               const std::type_info& target, void* (*cast)(System::Object*));
+    template <class T>
+    static std::shared_ptr<T> FindSingleton(IServiceProvider* provider) {
+        return std::static_pointer_cast<T>(
+            FindSingleton(provider, System::TypeOf<T>(), typeid(T), [](System::Object* o) -> void* {
+                return const_cast<void*>(static_cast<const void*>(dynamic_cast<T*>(o)));
+            }));
+    }
     template <class T>
     static std::shared_ptr<T> Cast(System::ObjectPtr service) {
         if constexpr (std::is_same_v<T, System::Object>) {

@@ -271,6 +271,45 @@ TEST_F(ProviderTest, TypedAccessRejectsAnObjectOfTheWrongKind) {
     EXPECT_THROW(Get::GetRequiredService<IBar>(provider), System::InvalidCastException);
 }
 
+TEST_F(ProviderTest, TypedReadsOfAMadeSingletonMatchTheGeneralPath) {
+    auto services = NewCollection();
+    auto foo = std::make_shared<Foo>();
+    Ext::Add(services, ServiceDescriptor::Singleton(TypeOf<IFoo>(), System::ObjectPtr(foo)));
+    Ext::Add(services, ServiceDescriptor::Singleton(TypeOf<Foo>(), System::ObjectPtr(foo)));
+    auto provider = Build(services);
+    std::shared_ptr<IServiceProvider> asProvider = provider;
+    ASSERT_EQ(provider->GetService(TypeOf<IFoo>()).get(), static_cast<System::Object*>(foo.get()));
+
+    // Once made, each type's object read as its own class: first read, then remembered.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Get::GetRequiredService<IFoo>(asProvider).get(), static_cast<IFoo*>(foo.get()));
+        EXPECT_EQ(Get::GetService<IFoo>(asProvider.get()).get(), static_cast<IFoo*>(foo.get()));
+        EXPECT_EQ(Get::GetRequiredService<Foo>(asProvider.get()), foo);
+        EXPECT_EQ(Get::GetService<Foo>(asProvider), foo);
+    }
+
+    // Threads racing the first typed read of another made singleton all see it.
+    Ext::TryAddSingleton(services, TypeOf<IBar>(), TypeOf<Bar>());
+    auto bar = provider->GetService(TypeOf<IBar>());
+    constexpr int kThreads = 8;
+    std::barrier start(kThreads);
+    std::vector<std::shared_ptr<IBar>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            got[i] = Get::GetRequiredService<IBar>(asProvider);
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& g : got) EXPECT_EQ(dynamic_cast<System::Object*>(g.get()), bar.get());
+
+    // A disposed provider hands out nothing it made before.
+    provider->Dispose();
+    EXPECT_THROW(Get::GetRequiredService<IFoo>(asProvider), System::NullReferenceException);
+    EXPECT_THROW(Get::GetService<Foo>(asProvider), System::NullReferenceException);
+}
+
 TEST_F(ProviderTest, EnumerablesInRegistrationOrder) {
     auto services = NewCollection();
     auto journal = std::make_shared<Journal>();
