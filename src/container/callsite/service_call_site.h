@@ -17,6 +17,8 @@
 namespace Norq {
 
 class ServiceCallSite;
+// What the runtime resolver knows of a constructor (its own type); kept for the run.
+struct ConstructorFacts;
 using ServiceCallSitePtr = std::shared_ptr<ServiceCallSite>;
 
 class ServiceCallSite : public virtual System::Object {
@@ -63,11 +65,15 @@ public:
     CallSiteKind Kind() const override { return CallSiteKind::Constructor; }
     const System::ConstructorInfo* ConstructorInfo() const { return constructor_; }
     const std::vector<ServiceCallSitePtr>& ParameterCallSites() const { return parameterCallSites_; }
+    // The resolver's facts of the constructor, remembered here so a call skips their lookup.
+    ConstructorFacts* Facts() const { return facts_.load(std::memory_order_acquire); }
+    void SetFacts(ConstructorFacts* facts) const { facts_.store(facts, std::memory_order_release); }
 
 private:
     const System::Type* serviceType_;
     const System::ConstructorInfo* constructor_;
     std::vector<ServiceCallSitePtr> parameterCallSites_;
+    mutable std::atomic<ConstructorFacts*> facts_{nullptr};
 };
 
 class FactoryCallSite final : public ServiceCallSite {

@@ -18,7 +18,7 @@ using System::ObjectPtr;
 // What a constructor call needs to know beyond its arguments, made once per
 // constructor record. The parameters' call sites have the parameters' own types, so
 // the key depends on the constructor alone; records live for the whole run.
-struct CallSiteRuntimeResolver::ConstructorFacts {
+struct ConstructorFacts {
     std::string key;
     bool capture;  // the class may be (asynchronously) disposable
     // The adapter map's generation last looked up, shifted left by one, with bit 0 set
@@ -28,9 +28,7 @@ struct CallSiteRuntimeResolver::ConstructorFacts {
 };
 
 namespace {
-using ConstructorFacts = CallSiteRuntimeResolver::ConstructorFacts;
-
-ConstructorFacts& FactsOf(const ConstructorCallSite& callSite) {
+ConstructorFacts& FindFacts(const ConstructorCallSite& callSite) {
     static auto* const facts =
         new detail::ConcurrentTypeMap<std::unique_ptr<ConstructorFacts>, const System::ConstructorInfo*>();
     const System::ConstructorInfo* constructor = callSite.ConstructorInfo();
@@ -41,11 +39,71 @@ ConstructorFacts& FactsOf(const ConstructorCallSite& callSite) {
     return *facts->GetOrAdd(constructor, std::move(made))->value;
 }
 
+// Racing first calls find the same record, so either may remember it.
+ConstructorFacts& FactsOf(const ConstructorCallSite& callSite) {
+    if (ConstructorFacts* known = callSite.Facts()) [[likely]] return *known;
+    ConstructorFacts& facts = FindFacts(callSite);
+    callSite.SetFacts(&facts);
+    return facts;
+}
+
 // The call site knows when its class can never be disposable: no cast needed then.
 bool MayNeedDisposal(ServiceCallSite& callSite) {
     return callSite.Kind() == CallSiteKind::Constructor ? FactsOf(static_cast<ConstructorCallSite&>(callSite)).capture
                                                         : callSite.CaptureDisposable();
 }
+
+// Argument lists are reused per thread, so a constructor call allocates none of its
+// own; a list goes back emptied, its arguments released as soon as the call ends.
+// The spare lists sit in plain static TLS (one load from this shared library, no
+// call); their owner, which frees them at thread exit, is touched only when one is made.
+struct SpareArgumentLists {
+    static constexpr size_t kKept = 16;  // deeper nesting allocates again
+    System::ArgumentList* lists[kKept];
+    size_t count;
+    bool gone;  // the thread is exiting (a thread-exit destructor may still resolve)
+};
+[[gnu::tls_model("initial-exec")]] thread_local SpareArgumentLists spareArguments{};
+
+struct SpareArgumentListsOwner {
+    ~SpareArgumentListsOwner() {
+        spareArguments.gone = true;
+        while (spareArguments.count != 0) delete spareArguments.lists[--spareArguments.count];
+    }
+};
+thread_local SpareArgumentListsOwner spareArgumentsOwner;
+
+class ReusedArguments {
+public:
+    explicit ReusedArguments(size_t count) {
+        if (count == 0) return;
+        SpareArgumentLists& spare = spareArguments;
+        if (spare.count != 0) {
+            list_ = spare.lists[--spare.count];
+        } else {
+            if (!spare.gone) static_cast<void>(&spareArgumentsOwner);  // registers the clean-up
+            list_ = new System::ArgumentList();
+        }
+    }
+    ~ReusedArguments() {
+        if (list_ == nullptr) return;
+        list_->clear();
+        SpareArgumentLists& spare = spareArguments;
+        if (!spare.gone && spare.count < SpareArgumentLists::kKept) {
+            spare.lists[spare.count++] = list_;
+        } else {
+            delete list_;
+        }
+    }
+    ReusedArguments(const ReusedArguments&) = delete;
+    ReusedArguments& operator=(const ReusedArguments&) = delete;
+
+    System::ArgumentList& List() { return list_ != nullptr ? *list_ : none_; }
+
+private:
+    System::ArgumentList* list_ = nullptr;
+    System::ArgumentList none_;  // for a constructor without parameters
+};
 
 ObjectPtr Capture(bool capture, ServiceProviderEngineScope& scope, ObjectPtr service) {
     if (capture) return scope.CaptureDisposable(std::move(service));
@@ -59,9 +117,12 @@ CallSiteRuntimeResolver& CallSiteRuntimeResolver::Instance() {
 }
 
 ObjectPtr CallSiteRuntimeResolver::Resolve(ServiceCallSite& callSite, ServiceProviderEngineScope& scope) {
-    // Only singletons and constants hold a value.
-    if (scope.IsRootScope() && (callSite.Cache().Location == CallSiteResultCacheLocation::Root ||
-                                callSite.Kind() == CallSiteKind::Constant)) {
+    // Only singletons and constants hold a value; a constant keeps no cache, so a
+    // transient skips asking its kind.
+    const CallSiteResultCacheLocation location = callSite.Cache().Location;
+    if (scope.IsRootScope() && (location == CallSiteResultCacheLocation::Root ||
+                                (location == CallSiteResultCacheLocation::None &&
+                                 callSite.Kind() == CallSiteKind::Constant))) {
         if (ObjectPtr value = callSite.Value()) return value;
     }
     return VisitCallSite(callSite, RuntimeResolverContext{&scope, RuntimeResolverLock::None});
@@ -128,8 +189,8 @@ ObjectPtr CallSiteRuntimeResolver::VisitConstructor(ConstructorCallSite& callSit
 ObjectPtr CallSiteRuntimeResolver::Construct(ConstructorCallSite& callSite, RuntimeResolverContext context,
                                              ConstructorFacts& facts) {
     const auto& parameters = callSite.ParameterCallSites();
-    System::ArgumentList arguments;
-    arguments.reserve(parameters.size());
+    ReusedArguments reused(parameters.size());
+    System::ArgumentList& arguments = reused.List();
     for (const ServiceCallSitePtr& parameter : parameters) arguments.push_back(VisitCallSite(*parameter, context));
 
     const uint64_t generation = DiInjectHelper::ConstructionGeneration();

@@ -38,8 +38,6 @@ public:
     // service type full names without separator, normalised by NameHelper.
     static std::string ConstructorKey(const ConstructorCallSite& callSite);
 
-    struct ConstructorFacts;
-
 protected:
     System::ObjectPtr VisitDisposeCache(ServiceCallSite& callSite, RuntimeResolverContext context) override;
     System::ObjectPtr VisitRootCache(ServiceCallSite& callSite, RuntimeResolverContext context) override;

@@ -97,6 +97,28 @@ TEST_F(ProviderTest, LateRegistrationBecomesResolvable) {
     EXPECT_EQ(provider->GetService(TypeOf<IBar>()), nullptr);
 }
 
+// Argument lists are reused between calls: one must hold none of its arguments back,
+// and a thread that resolved and exits must leave nothing behind.
+TEST_F(ProviderTest, ATransientsArgumentsLiveNoLongerThanIt) {
+    auto services = NewCollection();
+    Ext::TryAddTransient(services, TypeOf<IFoo>(), TypeOf<Foo>());
+    Ext::TryAddTransient(services, TypeOf<IBar>(), TypeOf<Bar>());
+    auto provider = Build(services);
+    auto resolveAndDrop = [&] {
+        std::weak_ptr<IFoo> foo;
+        {
+            auto bar = std::dynamic_pointer_cast<Bar>(Get::GetRequiredService<IBar>(provider));
+            ASSERT_NE(bar, nullptr);
+            foo = bar->Foo;
+            EXPECT_FALSE(foo.expired());
+        }
+        EXPECT_TRUE(foo.expired());
+    };
+    resolveAndDrop();
+    resolveAndDrop();  // now with a reused list
+    std::thread(resolveAndDrop).join();
+}
+
 TEST_F(ProviderTest, SingletonNeedingTheProviderGetsTheRootScopeEvenFromAChild) {
     auto services = NewCollection();
     Ext::TryAddSingleton(services, TypeOf<NeedsProvider>(), TypeOf<NeedsProvider>());
