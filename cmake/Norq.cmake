@@ -5,6 +5,9 @@
 function(norq_subsystem name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
   add_library(norq_${name} OBJECT ${A_SOURCES})
+  # libnorq's calls to its own functions go direct, not through the PLT (nothing
+  # replaces a libnorq function at load time); data is still shared through the GOT.
+  target_compile_options(norq_${name} PRIVATE -fno-semantic-interposition)
   target_include_directories(norq_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(dep IN LISTS A_DEPS)
     target_link_libraries(norq_${name} PUBLIC norq_${dep})
