@@ -27,6 +27,19 @@ function(norq_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# A libFuzzer target (clang only, with -DNORQ_FUZZ=ON), e.g.
+#   cmake -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DNORQ_FUZZ=ON \
+#     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address
+#   build/fuzz/tests/platform/kcp/kcp_input_fuzz -max_total_time=60
+# Without it the same entry points run in the tests over seeded random inputs.
+function(norq_fuzz name source)
+  if(NORQ_FUZZ)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE norq)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
+
 # A benchmark executable (built with the tests, run by hand).
 function(norq_bench name)
   add_executable(${name} ${ARGN})
