@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core/exceptions.h"
+#include "platform/engine/field_table.h"
 #include "platform/engine/host_internal.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/time.h"
@@ -311,6 +312,7 @@ void HostAccess::DestroyComponent(Component& c) {
     c.ownerRaw_ = nullptr;
     c.owner_.reset();
     c.destroyed_ = true;
+    FieldTables::Release(c);
 }
 
 void HostAccess::DestroyTree(SceneObject& root) {
@@ -356,6 +358,7 @@ void HostAccess::DestroyTree(SceneObject& root) {
             c->ownerRaw_ = nullptr;
             c->owner_.reset();
             c->destroyed_ = true;
+            FieldTables::Release(*c);
         }
         o->components_.clear();
         o->activeInHierarchy_ = false;
@@ -373,6 +376,7 @@ void HostAccess::DiscardTree(SceneObject& root) {
             c->ownerRaw_ = nullptr;
             c->owner_.reset();
             c->destroyed_ = true;
+            FieldTables::Release(*c);
         }
         o.components_.clear();
         o.destroyed_ = true;

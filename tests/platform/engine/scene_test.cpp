@@ -291,6 +291,11 @@ TEST(Instantiate, CopiesATemplateWithReferencesIntoTheCopy) {
     EXPECT_NE(mc, ma);
     EXPECT_EQ(mc->GetTransform()->Parent(), parent);
     EXPECT_EQ(mc->GetTransform()->Position(), Vector3(5, 10, 0)) << "local placement kept";
+
+    // A template goes like any object; its self-reference goes with it.
+    Object::DestroyImmediate(prototype);
+    EXPECT_FALSE(Alive(prototype));
+    EXPECT_EQ(Mover::awakes, 3);
 }
 
 TEST(Instantiate, RefusesComponentsItCannotCopyAndBuildsNothing) {
