@@ -112,7 +112,7 @@ TEST(EngineProfiler, SamplesAreFree) {
     Profiling::ProfilerMarker marker("World.TimeTick.Update");
     marker.Begin();
     marker.End();
-    { auto scope = marker.Auto(); }
+    { [[maybe_unused]] auto scope = marker.Auto(); }
     Profiling::Profiler::BeginSample("x");
     Profiling::Profiler::EndSample();
     EXPECT_EQ(marker.Name(), "World.TimeTick.Update");

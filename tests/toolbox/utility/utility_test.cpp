@@ -71,7 +71,9 @@ TEST(SortHelper, UiSortSetsSiblingIndices) {
     auto parent = SceneObject::Create("parent")->GetTransform();
     std::vector<std::shared_ptr<IUiSort>> items;
     for (float k : {3.0f, 1.0f, 2.0f}) {
-        auto t = SceneObject::Create("k" + std::to_string(static_cast<int>(k)))->GetTransform();
+        std::string name(1, 'k');  // not "k" + ...: g++ 12 warns falsely (-Wrestrict) on that
+        name += std::to_string(static_cast<int>(k));
+        auto t = SceneObject::Create(name)->GetTransform();
         t->SetParent(parent);
         items.push_back(std::make_shared<UiKeyed>(k, t));
     }
