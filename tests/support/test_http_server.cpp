@@ -1,12 +1,18 @@
 #include "support/test_http_server.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace Norq::Testing {
 
@@ -26,6 +32,37 @@ bool IEquals(std::string_view a, std::string_view b) {
 
 std::string PathOf(std::string_view target) { return std::string(target.substr(0, target.find('?'))); }
 
+// A fresh key and a certificate for 127.0.0.1 signed by itself: a client that
+// verifies its peer must refuse it.
+void UseSelfSignedCertificate(asio::ssl::context& context) {
+    EVP_PKEY* key = EVP_EC_gen("prime256v1");
+    X509* cert = X509_new();
+    bool ok = key && cert;
+    if (ok) {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX v3;
+        X509V3_set_ctx_nodb(&v3);
+        X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+        if (X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1")) {
+            X509_add_ext(cert, san, -1);
+            X509_EXTENSION_free(san);
+        }
+        ok = X509_sign(cert, key, EVP_sha256()) > 0 && SSL_CTX_use_certificate(context.native_handle(), cert) == 1 &&
+             SSL_CTX_use_PrivateKey(context.native_handle(), key) == 1;
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ok) throw std::runtime_error("cannot make the test certificate");
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
@@ -44,6 +81,8 @@ struct TestHttpServer::Impl {
     };
 
     asio::io_context io{1};
+    asio::ssl::context tls{asio::ssl::context::tls_server};
+    bool useTls = false;
     tcp::acceptor acceptor{io};
     uint16_t port = 0;
     std::thread thread;
@@ -70,7 +109,8 @@ struct TestHttpServer::Impl {
     }
 
     // false: the client went away.
-    asio::awaitable<bool> Write(tcp::socket& socket, std::string_view bytes) {
+    template <class Stream>
+    asio::awaitable<bool> Write(Stream& socket, std::string_view bytes) {
         boost::system::error_code ec;
         co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()),
                                    asio::redirect_error(asio::use_awaitable, ec));
@@ -78,7 +118,8 @@ struct TestHttpServer::Impl {
     }
 
     // Writes one response; false when the connection is to be closed.
-    asio::awaitable<bool> Answer(tcp::socket& socket, const HttpRoute& r, bool headRequest, bool keepAlive) {
+    template <class Stream>
+    asio::awaitable<bool> Answer(Stream& socket, const HttpRoute& r, bool headRequest, bool keepAlive) {
         if (r.delay.count() > 0) co_await Wait(r.delay);
         std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " +
                            std::string(http::obsolete_reason(static_cast<http::status>(r.status))) + "\r\n";
@@ -117,7 +158,8 @@ struct TestHttpServer::Impl {
         co_return keepAlive;
     }
 
-    asio::awaitable<void> Session(tcp::socket socket) {
+    template <class Stream>
+    asio::awaitable<void> Serve(Stream& socket) {
         beast::flat_buffer buffer;
         for (;;) {
             http::request_parser<http::string_body> parser;
@@ -140,6 +182,22 @@ struct TestHttpServer::Impl {
             }
             if (!co_await Answer(socket, route, headRequest, keepAlive)) break;
         }
+    }
+
+    asio::awaitable<void> Session(tcp::socket socket) {
+        if (useTls) {
+            asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
+            boost::system::error_code ec;
+            co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+            if (!ec) co_await Serve(stream);
+            Close(stream.next_layer());
+        } else {
+            co_await Serve(socket);
+            Close(socket);
+        }
+    }
+
+    static void Close(tcp::socket& socket) {
         boost::system::error_code ignored;
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
@@ -157,7 +215,11 @@ struct TestHttpServer::Impl {
     }
 };
 
-TestHttpServer::TestHttpServer() : impl_(std::make_unique<Impl>()) {
+TestHttpServer::TestHttpServer(Transport transport) : impl_(std::make_unique<Impl>()) {
+    if (transport == Transport::SelfSignedTls) {
+        impl_->useTls = true;
+        UseSelfSignedCertificate(impl_->tls);
+    }
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
     impl_->acceptor.open(endpoint.protocol());
     impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -176,7 +238,8 @@ TestHttpServer::~TestHttpServer() {
 uint16_t TestHttpServer::Port() const { return impl_->port; }
 
 std::string TestHttpServer::Url(std::string_view target) const {
-    return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(target);
+    return (impl_->useTls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(impl_->port) +
+           std::string(target);
 }
 
 void TestHttpServer::Route(std::string method, std::string path, HttpRoute response) {

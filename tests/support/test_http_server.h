@@ -54,13 +54,16 @@ struct RecordedRequest {
 
 class TestHttpServer {
 public:
-    TestHttpServer();
+    // SelfSignedTls speaks https with a certificate no client trusts.
+    enum class Transport { Plain, SelfSignedTls };
+
+    explicit TestHttpServer(Transport transport = Transport::Plain);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     uint16_t Port() const;
-    // "http://127.0.0.1:<port>" followed by `target`.
+    // "http://127.0.0.1:<port>" (or "https://...") followed by `target`.
     std::string Url(std::string_view target = "") const;
 
     // Answers `method` (empty: any method) on `path` (the target without its query);

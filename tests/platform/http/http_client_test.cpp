@@ -246,6 +246,16 @@ TEST_F(HttpClientTest, FailuresEndAsConnectionOrHttpErrors) {
     }
 }
 
+TEST_F(HttpClientTest, HttpsRefusesAPeerItCannotVerify) {
+    TestHttpServer tls(TestHttpServer::Transport::SelfSignedTls);
+    tls.Route("GET", "/x", {.body = "secret"});
+    auto request = Run(HttpRequest::Get(tls.Url("/x")));
+    EXPECT_EQ(request->Result(), HttpResult::ConnectionError);
+    EXPECT_THAT(request->Error(), HasSubstr("certificate"));
+    EXPECT_TRUE(request->Bytes().empty());
+    EXPECT_EQ(tls.RequestCount(), 0u);
+}
+
 TEST_F(HttpClientTest, AnHttpErrorKeepsItsBody) {
     server.Route("GET", "/missing", {.status = 404, .body = "{\"error\":\"none\"}"});
     auto request = Run(HttpRequest::Get(server.Url("/missing")));
