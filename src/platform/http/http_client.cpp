@@ -11,6 +11,8 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/host.h"
+#include "platform/engine/host_internal.h"
 #include "platform/engine/unhandled_error.h"
 
 NORQ_TYPE(Norq::Platform::HttpRequest) {
@@ -65,6 +67,7 @@ struct ClientState {
     std::vector<CURL*> spare;                            // reset easy handles, reused
     uint64_t epoch = 0;                                  // bumped by Reset
     bool polling = false;
+    FrameHook pump;  // registered with the first request after each host reset
 };
 
 // Never destroyed: a request released at exit must not find the state gone.
@@ -72,6 +75,13 @@ ClientState& State() {
     static ClientState* state = new ClientState;
     return *state;
 }
+
+// A host reset drops every frame pump and starts afresh: so does the client.
+void OnHostReset() {
+    HttpClient::Reset();
+    State().pump.Release();
+}
+[[maybe_unused]] const bool registered = (detail::AddResetHook(&OnHostReset), true);
 
 void GlobalInit() {
     static std::once_flag once;
@@ -480,6 +490,7 @@ void HttpClientAccess::Configure(HttpRequest& request, HttpRequest::Transfer& t)
 
 void HttpClient::Start(const std::shared_ptr<HttpRequest>& request) {
     ClientState& s = State();
+    if (!s.pump) s.pump = EngineHost::AddFramePump("HttpClient", [] { HttpClient::Poll(); });
     if (!s.multi) {
         s.multi = curl_multi_init();
         if (!s.multi) throw System::InvalidOperationException("Cannot start the HTTP client");

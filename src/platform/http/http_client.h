@@ -1,8 +1,9 @@
 #pragma once
 // The platform's HTTP client, on the libcurl multi interface. Everything runs on the
-// main thread: requests are sent there, and HttpClient::Poll (the host's frame pump,
-// once per frame) moves every transfer on without blocking and runs the completion
-// callbacks of those that ended. There is no worker thread and no lock.
+// main thread: requests are sent there, and HttpClient::Poll (a host frame pump,
+// registered with the first request, once per frame) moves every transfer on without
+// blocking and runs the completion callbacks of those that ended. There is no worker
+// thread and no lock. A host reset cancels everything in flight.
 //
 //   auto request = HttpRequest::Get("http://127.0.0.1:5143/Api/Ping");
 //   request->SetTimeout(30);
@@ -128,7 +129,7 @@ private:
 // The process-wide client.
 class HttpClient {
 public:
-    // The host's frame pump: moves the transfers on without blocking, then runs the
+    // The client's frame pump: moves the transfers on without blocking, then runs the
     // callbacks of the ones that ended, in the order they ended. A callback's error
     // goes to UnhandledError::Report and the other callbacks still run. With nothing
     // in flight it returns at once (no system call, no allocation). A Poll inside a

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/core/exceptions.h"
+#include "platform/engine/frame_driver.h"
+#include "platform/engine/host.h"
 #include "platform/engine/unhandled_error.h"
 #include "support/host_pump.h"
 #include "support/test_http_server.h"
@@ -37,7 +39,7 @@ protected:
     RequestPtr Run(RequestPtr request) {
         bool done = false;
         request->Send([&](const RequestPtr&) { done = true; });
-        EXPECT_TRUE(PumpUntil([&] { return done; }));
+        EXPECT_TRUE(PumpUntil(driver, [&] { return done; }));
         return request;
     }
 
@@ -51,6 +53,7 @@ protected:
         for (const auto& d : dirs_) std::filesystem::remove_all(d);
     }
 
+    VirtualFrameDriver driver;
     TestHttpServer server;
     std::vector<std::filesystem::path> dirs_;
 };
@@ -67,7 +70,7 @@ TEST_F(HttpClientTest, GetCompletesInsideALaterPollWithStatusAndBody) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(HttpClient::InFlight(), 1u);
     EXPECT_EQ(request->Result(), HttpResult::InProgress);
-    ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return calls > 0; }));
 
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, request);
@@ -81,6 +84,30 @@ TEST_F(HttpClientTest, GetCompletesInsideALaterPollWithStatusAndBody) {
     EXPECT_EQ(request->DownloadProgress(), 1.0f);
     EXPECT_EQ(request->ExpectedBytes(), 6);
     EXPECT_EQ(server.Requests().at(0).target, "/hello?a=1");
+}
+
+TEST_F(HttpClientTest, TheClientIsAFramePumpAndAHostResetCancelsWhatIsInFlight) {
+    server.Route("GET", "/x", {.body = "x"});
+    server.Route("GET", "/slow", {.body = "late", .delay = std::chrono::seconds(5)});
+    bool slowCalled = false;
+    auto slow = HttpRequest::Get(server.Url("/slow"));
+    slow->Send([&](const RequestPtr&) { slowCalled = true; });
+    auto fast = HttpRequest::Get(server.Url("/x"));
+    fast->Send();
+    // Frames alone move the transfers: nothing here calls Poll.
+    ASSERT_TRUE(driver.RunUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fast->IsDone();
+    }, 5000));
+    EXPECT_EQ(fast->Text(), "x");
+
+    EngineHost::Reset();
+    EXPECT_EQ(HttpClient::InFlight(), 0u);
+    EXPECT_EQ(slow->Error(), "Request aborted");
+    // The first request after the reset registers the pump again.
+    auto again = Run(HttpRequest::Get(server.Url("/x")));
+    EXPECT_EQ(again->Text(), "x");
+    EXPECT_FALSE(slowCalled);
 }
 
 // What the server sees of each method and body.
@@ -207,7 +234,7 @@ TEST_F(HttpClientTest, SendingTwiceOrChangingASentRequestIsRefused) {
     EXPECT_THROW(request->SetRequestHeader("A", "b"), System::InvalidOperationException);
     EXPECT_THROW(request->SetBody(Bytes("x")), System::InvalidOperationException);
     // A request sent without a callback still finishes.
-    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return request->IsDone(); }));
     EXPECT_EQ(request->Result(), HttpResult::Success);
 
     HttpRequest unowned(HttpMethod::Get, server.Url("/x"));
@@ -278,7 +305,7 @@ TEST_F(HttpClientTest, APacedBodyShowsProgressOverSeveralPolls) {
     auto request = HttpRequest::Get(server.Url("/paced"));
     request->Send();
     std::set<float> progress;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpUntil(driver, [&] {
         progress.insert(request->DownloadProgress());
         return request->IsDone();
     }));
@@ -376,7 +403,7 @@ TEST_F(HttpClientTest, DisposingARequestInFlightCancelsItAndItsCallbackNeverRuns
     auto fast = Run(HttpRequest::Get(server.Url("/fast")));
     slow->Dispose();
     EXPECT_EQ(HttpClient::InFlight(), 0u);
-    for (int i = 0; i < 5; ++i) HttpClient::Poll();
+    driver.StepFrames(5);
     EXPECT_FALSE(slowCalled);
     EXPECT_EQ(fast->Text(), "f");
 }
@@ -395,9 +422,9 @@ protected:
     }
     // Hands both requests to the server, then lets both answers arrive before one Poll.
     void DeliverInOnePoll() {
-        ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 2; }));
+        ASSERT_TRUE(PumpUntil(driver, [&] { return server.RequestCount() == 2; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        HttpClient::Poll();
+        driver.Step();
     }
     RequestPtr a, b;
 };
@@ -447,7 +474,7 @@ TEST_F(HttpClientTest, ACallbackMayDisposeItsRequestReleaseItAndSendAnother) {
         if (bodies.size() < 3) HttpRequest::Get(server.Url("/x"))->Send(next);
     };
     HttpRequest::Get(server.Url("/x"))->Send(next);  // the client alone keeps it
-    ASSERT_TRUE(PumpUntil([&] { return bodies.size() == 3; }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return bodies.size() == 3; }));
     EXPECT_EQ(bodies, (std::vector<std::string>{"x", "x", "x"}));
     EXPECT_EQ(HttpClient::InFlight(), 0u);
 }
@@ -458,12 +485,12 @@ TEST_F(HttpClientTest, ResetCancelsEverythingInFlightWithoutCallbacks) {
     auto first = HttpRequest::Get(server.Url("/slow"));
     first->Send([&](const RequestPtr&) { called = true; });
     HttpRequest::Get(server.Url("/slow"))->Send([&](const RequestPtr&) { called = true; });
-    HttpClient::Poll();
+    driver.Step();
     HttpClient::Reset();
     EXPECT_EQ(HttpClient::InFlight(), 0u);
     EXPECT_EQ(first->Result(), HttpResult::ConnectionError);
     EXPECT_EQ(first->Error(), "Request aborted");
-    HttpClient::Poll();
+    driver.Step();
     EXPECT_FALSE(called);
 }
 

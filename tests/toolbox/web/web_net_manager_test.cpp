@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/exceptions.h"
+#include "platform/engine/frame_driver.h"
 #include "platform/engine/unhandled_error.h"
 #include "platform/log/engine_log.h"
 #include "support/host_pump.h"
@@ -62,16 +63,16 @@ protected:
 
     template <class T>
     T Await(const ValueTask<T>& task) {
-        EXPECT_TRUE(PumpUntil([&] { return task.IsCompleted(); }));
+        EXPECT_TRUE(PumpUntil(driver, [&] { return task.IsCompleted(); }));
         return task.Result();
     }
     void Await(const ValueTask<>& task) {
-        EXPECT_TRUE(PumpUntil([&] { return task.IsCompleted(); }));
+        EXPECT_TRUE(PumpUntil(driver, [&] { return task.IsCompleted(); }));
         task.GetResult();
     }
     template <class T>
     std::string FaultOf(const ValueTask<T>& task) {
-        EXPECT_TRUE(PumpUntil([&] { return task.IsCompleted(); }));
+        EXPECT_TRUE(PumpUntil(driver, [&] { return task.IsCompleted(); }));
         EXPECT_EQ(task.AwaiterState(), AwaiterState::Faulted);
         try {
             (void)task.Result();
@@ -82,9 +83,10 @@ protected:
     }
     // Waits until the server has `n` requests and the client nothing in flight.
     void Settle(size_t n) {
-        ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() >= n && HttpClient::InFlight() == 0; }));
+        ASSERT_TRUE(PumpUntil(driver, [&] { return server.RequestCount() >= n && HttpClient::InFlight() == 0; }));
     }
 
+    Platform::VirtualFrameDriver driver;
     Platform::ScopedLogCapture log;
     TestHttpServer server;
     std::shared_ptr<WebNetManager> manager = std::make_shared<WebNetManager>();
@@ -311,7 +313,7 @@ TEST_F(WebNetManagerTest, ASlowResponseEndsAfterTheTimeOut) {
                               error = r->Error();
                           },
                           "", {}, {}, 1);
-    ASSERT_TRUE(PumpUntil([&] { return result != HttpResult::InProgress; }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return result != HttpResult::InProgress; }));
     EXPECT_EQ(result, HttpResult::ConnectionError);
     EXPECT_THAT(error, HasSubstr("timed out"));
     ASSERT_EQ(reports.size(), 1u);
@@ -427,7 +429,7 @@ TEST_F(WebNetManagerTest, AwaitingCodeThatSuspendsAgainFindsTheRequestDisposed) 
     auto later = std::make_shared<TaskCompletionSource<>>();
     std::vector<std::string> seen;
     auto task = ReadAfterSuspending(manager, "/ok", later, &seen);
-    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return !seen.empty(); }));
     later->SetResult();
     ASSERT_TRUE(task.IsCompleted());
     EXPECT_THAT(seen, ElementsAre("{\"name\":\"松鼠\",\"level\":3}", "disposed"));
@@ -439,7 +441,7 @@ TEST_F(WebNetManagerTest, ACallbackMayReleaseTheManagerDuringTheStep) {
     int errors = 0;
     manager->SetOnHttpWebError([&](const HttpRequestPtr&) { ++errors; });
     manager->Http_Get_Request("/missing", [&](const HttpRequestPtr&) { manager.reset(); }, {}, {});
-    ASSERT_TRUE(PumpUntil([&] { return !manager; }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return !manager; }));
     EXPECT_EQ(errors, 1);  // the step kept it alive to the end
     EXPECT_EQ(reports.size(), 1u);
 
@@ -450,7 +452,7 @@ TEST_F(WebNetManagerTest, ACallbackMayReleaseTheManagerDuringTheStep) {
     bool completed = false;
     gone->Http_Get_Request("/missing", [&](const HttpRequestPtr&) { completed = true; }, {}, {});
     gone.reset();
-    ASSERT_TRUE(PumpUntil([&] { return completed; }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return completed; }));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(reports.size(), 2u);
 }
@@ -461,9 +463,9 @@ TEST_F(WebNetManagerTest, AStepErrorDoesNotCutOffTheOtherCompletionsOfThePoll) {
     manager->SetServer(server.Url());
     auto failing = manager->Http_Get_RequestAsync("/missing");
     auto fine = IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, "/late-ok", ResponseDataType::JsonData);
-    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 2; }));
+    ASSERT_TRUE(PumpUntil(driver, [&] { return server.RequestCount() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    HttpClient::Poll();
+    driver.Step();
     EXPECT_TRUE(failing.IsCompleted());
     ASSERT_TRUE(fine.IsCompleted());
     EXPECT_EQ(fine.Result()->level, 2);
