@@ -65,8 +65,9 @@ void DemoGameServer::Stop() {
 void DemoGameServer::Tick() { server_.Tick(); }
 
 void DemoGameServer::Register(uint16_t opcode, const Message& prototype) {
-    prototypes_[opcode] = &prototype;
-    opcodes_[prototype.GetDescriptor()] = opcode;
+    const FieldDescriptor* rpcId = RpcIdField(prototype);
+    prototypes_[opcode] = ByOpcode{&prototype, rpcId};
+    opcodes_[prototype.GetDescriptor()] = ByClass{opcode, rpcId};
 }
 
 void DemoGameServer::SetHandler(uint16_t requestOpcode, RequestHandler handler) {
@@ -102,7 +103,7 @@ void DemoGameServer::OnData(int id, std::span<const uint8_t> frame) {
         Close(id);
         return;
     }
-    std::shared_ptr<Message> message(prototype->second->New());
+    std::shared_ptr<Message> message(prototype->second.prototype->New());
     const auto body = frame.subspan(MessageFrame::HeaderSize);
     if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
         Warn(System::Format("connection {0} sent an undecodable {1}; closing", id, message->GetTypeName()));
@@ -114,9 +115,11 @@ void DemoGameServer::OnData(int id, std::span<const uint8_t> frame) {
     if (handler == handlers_.end()) return;
     std::unique_ptr<Message> response = handler->second(id, *message);
     if (!response) return;
-    const FieldDescriptor* from = RpcIdField(*message);
-    const FieldDescriptor* to = RpcIdField(*response);
-    if (from && to) response->GetReflection()->SetInt32(response.get(), to, message->GetReflection()->GetInt32(*message, from));
+    const FieldDescriptor* from = prototype->second.rpcId;
+    const FieldDescriptor* to = ClassOf(*response).rpcId;
+    if (from && to) {
+        response->GetReflection()->SetInt32(response.get(), to, message->GetReflection()->GetInt32(*message, from));
+    }
     Answer(id, std::move(response));
 }
 
@@ -125,23 +128,25 @@ void DemoGameServer::Answer(int connection, std::unique_ptr<Message> response) {
         held_.push_back(Held{connection, std::move(response)});
         return;
     }
-    Write(connection, OpcodeOf(*response), *response);
+    Write(connection, ClassOf(*response).opcode, *response);
 }
 
 void DemoGameServer::ReleaseResponses(bool newestFirst) {
     std::vector<Held> held = std::move(held_);
     held_.clear();
     if (newestFirst) std::reverse(held.begin(), held.end());
-    for (Held& h : held) Write(h.connection, OpcodeOf(*h.response), *h.response);
+    for (Held& h : held) Write(h.connection, ClassOf(*h.response).opcode, *h.response);
 }
 
-uint16_t DemoGameServer::OpcodeOf(const Message& message) const {
+const DemoGameServer::ByClass& DemoGameServer::ClassOf(const Message& message) const {
     auto it = opcodes_.find(message.GetDescriptor());
     if (it == opcodes_.end()) throw std::logic_error("DemoGameServer: no opcode for " + message.GetTypeName());
     return it->second;
 }
 
-void DemoGameServer::Push(int connection, const Message& message) { Write(connection, OpcodeOf(message), message); }
+void DemoGameServer::Push(int connection, const Message& message) {
+    Write(connection, ClassOf(message).opcode, message);
+}
 
 void DemoGameServer::SendFrame(int connection, uint16_t opcode, const Message& body) {
     Write(connection, opcode, body);

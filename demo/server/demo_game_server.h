@@ -98,13 +98,23 @@ private:
     void OnDisconnected(int id);
     void Answer(int connection, std::unique_ptr<google::protobuf::Message> response);
     void Write(int connection, uint16_t opcode, const google::protobuf::Message& message);
-    uint16_t OpcodeOf(const google::protobuf::Message& message) const;
 
     Network::Kcp::KcpConfig config_;
     Network::Kcp::KcpServer server_;
     std::unordered_map<int, Peer> peers_;
-    std::unordered_map<uint16_t, const google::protobuf::Message*> prototypes_;
-    std::unordered_map<const google::protobuf::Descriptor*, uint16_t> opcodes_;
+    // Per class: its prototype or opcode, and its RpcId field (null when it has none).
+    struct ByOpcode {
+        const google::protobuf::Message* prototype;
+        const google::protobuf::FieldDescriptor* rpcId;
+    };
+    struct ByClass {
+        uint16_t opcode;
+        const google::protobuf::FieldDescriptor* rpcId;
+    };
+    const ByClass& ClassOf(const google::protobuf::Message& message) const;
+
+    std::unordered_map<uint16_t, ByOpcode> prototypes_;
+    std::unordered_map<const google::protobuf::Descriptor*, ByClass> opcodes_;
     std::unordered_map<uint16_t, RequestHandler> handlers_;
     std::unordered_map<std::string, int64_t> users_;
     std::vector<int> live_;

@@ -1,11 +1,11 @@
 #include "network/net_session.h"
 
 #include "network/base/message.h"
-#include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
 #include "toolbox/log/norq_log.h"
+#include "toolbox/time/time_helper.h"
 
 namespace Main::Network {
 
@@ -13,11 +13,6 @@ using google::protobuf::Message;
 using Norq::Game::NorqLog;
 
 namespace {
-
-int64_t CallTime() {
-    // TimeHelper::GetNewMs: UTC milliseconds since the year 1.
-    return System::DateTime::UtcNow().Ticks() / 10000;
-}
 
 ResponseTask Failed(int32_t socketError) {
     auto promise = std::make_shared<ResponsePromise>();
@@ -60,7 +55,7 @@ ResponseTask NetSession::Call(std::shared_ptr<Message> message, const System::Ty
     if (!IsConnect()) return Failed(CallCutOff);
     auto keep = weak_from_this().lock();
     auto promise = std::make_shared<ResponsePromise>();
-    pendingRpcs_.TryAdd(rpcId, PendingRpc{message, promise, CallTime()});
+    pendingRpcs_.TryAdd(rpcId, PendingRpc{message, promise, Norq::Game::TimeHelper::GetNewMs()});
     try {
         SendFrame(opcode, *message);
     } catch (...) {

@@ -134,9 +134,10 @@ void KcpNetworkServerSingleThread::OnKcpConnected() {
 void KcpNetworkServerSingleThread::OnKcpData(std::span<const uint8_t> data, KcpChannel) {
     // Every channel carries frames. An error here (unregistered opcode, broken body)
     // goes back to the client, which ends the link with error 6.
-    GetOpcodeHandler getOpcode = onGetOpcode_;
-    MessageFrame::Received received = MessageFrame::Read(data, [&](uint16_t masked) { return getOpcode(masked); });
-    if (auto handler = onResponse_) handler(received.message, *received.info);
+    // A delegate walks the list it started with, so a subscriber may change the chain
+    // during the call; Tick keeps this transport alive meanwhile.
+    MessageFrame::Received received = MessageFrame::Read(data, [this](uint16_t masked) { return onGetOpcode_(masked); });
+    if (onResponse_) onResponse_(received.message, *received.info);
 }
 
 void KcpNetworkServerSingleThread::OnKcpDisconnected() {

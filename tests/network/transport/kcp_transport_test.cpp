@@ -130,7 +130,9 @@ class KcpTransportDisconnect : public KcpTransport, public ::testing::WithParamI
 TEST_P(KcpTransportDisconnect, EachAttemptEndsOnce) {
     const DisconnectCase& c = GetParam();
     if (c.connect) Connect();
-    if (c.linkUp) ASSERT_TRUE(RunUntil([&] { return transport->IsLinkUp(); }));
+    if (c.linkUp) {
+        ASSERT_TRUE(RunUntil([&] { return transport->IsLinkUp(); }));
+    }
     for (int i = 0; i < c.disconnects; ++i) transport->Disconnect();
     EXPECT_EQ(Count("disconnected"), c.ends);
     // An abandoned handshake stays abandoned: the server's answer raises nothing.
@@ -138,7 +140,9 @@ TEST_P(KcpTransportDisconnect, EachAttemptEndsOnce) {
     EXPECT_EQ(Count("disconnected"), c.ends);
     EXPECT_EQ(Count("connect"), c.linkUp ? 1u : 0u);
     EXPECT_FALSE(transport->IsLinkUp());
-    if (c.linkUp) EXPECT_EQ(server.Ended().size(), 1u) << "the disconnect message reached the server";
+    if (c.linkUp) {
+        EXPECT_EQ(server.Ended().size(), 1u) << "the disconnect message reached the server";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KcpTransportDisconnect,
