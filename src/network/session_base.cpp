@@ -215,13 +215,11 @@ uint16_t SessionBase::DecodeOpcode(uint16_t masked) {
     return MessageFrame::Unmask(receiveRandom_, masked);
 }
 
-void SessionBase::SetSeed(int32_t seed) {
+void SessionBase::ResetSeed(int32_t seed) {
     std::lock_guard lock(streamMutex_);
     sendRandom_ = StreamOf(seed);
     receiveRandom_ = StreamOf(seed);
 }
-
-void SessionBase::ResetSeed(int32_t seed) { SetSeed(seed); }
 
 void SessionBase::SendFrame(uint16_t opcode, const google::protobuf::Message& message) {
     if (!isConnect_ || !protocol_) return;

@@ -111,7 +111,6 @@ private:
     void DispatchResponse(const std::shared_ptr<google::protobuf::Message>& message, const MessageInfo& info);
     void Subscribe(Base::INetworkProtocol& protocol);
     void Unsubscribe(Base::INetworkProtocol& protocol, bool disconnected);
-    void SetSeed(int32_t seed);
 
     struct Handlers {
         Base::INetworkProtocol::ResponseHandler response;

@@ -2,6 +2,10 @@
 // on 127.0.0.1, everything on one manual clock.
 #include <gtest/gtest.h>
 
+#include "container/provider/service_provider.h"
+#include "container/provider/service_provider_service_extensions.h"
+#include "container/registration/service_collection.h"
+#include "container/registration/service_collection_descriptor_extensions.h"
 #include "demo/server/demo_game_server.h"
 #include "network/base/opcode_type_map.h"
 #include "network/kcp/udp_socket.h"
@@ -244,6 +248,21 @@ TEST_F(SessionServiceTest, SecondInitNetSessionDisposesTheFirst) {
     EXPECT_NE(service->Session(), first);
     EXPECT_EQ(first->Protocol(), nullptr);
     EXPECT_EQ(trace.lines, (std::vector<std::string>{"connect:ok", "waiting:10053", "false"}));
+}
+
+// The main project's registrar builds it behind its interface with its constructor
+// without arguments.
+TEST(SessionServiceRecord, TheContainerBuildsItBehindItsInterface) {
+    auto services = std::make_shared<Norq::ServiceCollection>();
+    Norq::ServiceCollectionDescriptorExtensions::TryAddSingleton<Main::Network::ISessionService, SessionService>(
+        services);
+    auto provider = Norq::ServiceCollectionContainerBuilderExtensions::BuildServiceProvider(services);
+    auto service = Norq::ServiceProviderServiceExtensions::GetRequiredService<Main::Network::ISessionService>(provider);
+    ASSERT_NE(std::dynamic_pointer_cast<SessionService>(service), nullptr);
+    service->InitNetSession();
+    EXPECT_FALSE(service->IsConnect());
+    service->Tick();
+    service->Dispose();
 }
 
 }  // namespace
