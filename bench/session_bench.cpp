@@ -220,7 +220,8 @@ void BM_SessionRoundTrip(benchmark::State& state) {
     state.counters["p99_us"] = Percentile(micros, 0.99);
     Report(state, rig.meter, state.iterations());
 }
-BENCHMARK(BM_SessionRoundTrip)->ArgName("clock")->Arg(0)->Arg(1)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_SessionRoundTrip)->ArgName("clock")->Arg(0)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_SessionRoundTrip)->ArgName("clock")->Arg(1)->Iterations(3000)->UseRealTime();
 
 void BM_BareRoundTrip(benchmark::State& state) {
     BareRig rig(state.range(0) != 0);
@@ -243,7 +244,8 @@ void BM_BareRoundTrip(benchmark::State& state) {
     state.counters["p99_us"] = Percentile(micros, 0.99);
     Report(state, rig.meter, state.iterations());
 }
-BENCHMARK(BM_BareRoundTrip)->ArgName("clock")->Arg(0)->Arg(1)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_BareRoundTrip)->ArgName("clock")->Arg(0)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_BareRoundTrip)->ArgName("clock")->Arg(1)->Iterations(3000)->UseRealTime();
 
 void BM_SessionCallsInFlight(benchmark::State& state) {
     SessionRig rig(state.range(0) != 0);

@@ -96,7 +96,9 @@ ISessionService::ResponseTask SessionService::Call(std::shared_ptr<google::proto
 void SessionService::SetHandle(const System::Type* type, uint16_t opcode) { RequireSession().SetHandle(type, opcode); }
 
 void SessionService::Tick() {
-    if (std::shared_ptr<NetSession> s = session_) s->Tick();
+    // The session's Tick touches nothing of its own after the transport's, so a handler
+    // inside may release it.
+    if (session_) session_->Tick();
 }
 
 void SessionService::ResetSeed(int32_t seed) { RequireSession().ResetSeed(seed); }

@@ -229,6 +229,21 @@ TEST_F(SessionServiceTest, WithoutASessionTickAndDisposeDoNothingAndTheRestRaise
     EXPECT_EQ(trace.lines, (std::vector<std::string>{"connect:ok", "false", "connect:ok", "false"}));
 }
 
+// The link comes up inside Tick; a listener that disposes the service releases the
+// session (and its transport) while their Tick is still on the stack.
+TEST_F(SessionServiceTest, ListenerInsideTickMayDisposeTheSession) {
+    Init();
+    service->SetIsLoginServer(true);
+    std::weak_ptr<Main::Network::NetSession> session = service->Session();
+    service->OnConnectOrDisconnect()->AddListenerOnes(System::Action<bool>([this](bool up) {
+        if (up) service->Dispose();
+    }));
+    trace.Watch("connect", service->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(RunUntil([&] { return session.expired(); }));
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"connect:ok", "true", "false"}));
+    service->Tick();
+}
+
 TEST_F(SessionServiceTest, ConnectToAnEndPointUsesItsDottedAddress) {
     Init();
     trace.Watch("connect", service->Connect(System::Net::IPEndPoint(System::Net::IPAddress::Loopback, server.Port())));
