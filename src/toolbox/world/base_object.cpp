@@ -19,6 +19,19 @@ int64_t NewInstanceID() {
 BaseObject::BaseObject() : _instanceID(NewInstanceID()) {}
 BaseObject::~BaseObject() = default;
 
+const std::string& BaseObject::Name() const {
+    static const std::string empty;
+    return _name ? *_name : empty;
+}
+
+void BaseObject::SetName(std::string name) {
+    if (_name) {
+        *_name = std::move(name);
+    } else {
+        _name = std::make_unique<std::string>(std::move(name));
+    }
+}
+
 void BaseObject::Dispose() { _instanceID = 0; }
 
 }  // namespace Norq::Game

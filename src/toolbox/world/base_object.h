@@ -22,15 +22,16 @@ public:
     int64_t InstanceID() const { return _instanceID; }
     void SetInstanceID(int64_t id) { _instanceID = id; }
     // Empty until set.
-    const std::string& Name() const { return _name; }
-    void SetName(std::string name) { _name = std::move(name); }
+    const std::string& Name() const;
+    void SetName(std::string name);
 
     // Sets the id to 0.
     void Dispose() override;
 
 private:
     int64_t _instanceID;
-    std::string _name;
+    // Null until set; kept small, since the tick reads the fields that follow.
+    std::unique_ptr<std::string> _name;
 };
 
 // The truth test: set and not disposed. A component's test looks only at the

@@ -52,13 +52,14 @@ private:
     friend class Norq::Game::Entity;
     friend struct detail::WorldAccess;
 
-    // The back link is weak; the raw pointer spares the tick a lock (valid while
-    // the weak link has not expired).
-    std::weak_ptr<Norq::Game::Entity> _entity;
+    // What every tick pass reads comes first, near the object's start. The back link
+    // is weak; the raw pointer spares the tick a lock (valid while the weak link has
+    // not expired).
     Norq::Game::Entity* _entityRaw = nullptr;
-    bool _enabled = true;
     // The record of the run-time class, found on first use.
     mutable detail::ComponentClass* _class = nullptr;
+    bool _enabled = true;
+    std::weak_ptr<Norq::Game::Entity> _entity;
 };
 
 }  // namespace Norq::Game

@@ -58,6 +58,9 @@ private:
 
 class Entity : public BaseObject {
     NORQ_OBJECT(Entity)
+    // Read by every tick pass: kept beside the object's start.
+    bool _active = true;
+
 public:
     using ComponentEvent = NorqEvent<std::shared_ptr<ComponentBase>>;
 
@@ -165,7 +168,6 @@ private:
 
     std::weak_ptr<Norq::Game::World> _world;
     ComponentMap _componentBaseMap;
-    bool _active = true;
     std::weak_ptr<Entity> _parent;
     std::vector<std::shared_ptr<Entity>> _childrenEntitys;
     std::vector<uint64_t> _childSeqs;

@@ -14,14 +14,22 @@ NORQ_TYPE(Norq::Game::TimeTick) {}
 
 namespace Norq::Game {
 
+namespace {
+constexpr size_t kSlotsAhead = 16;
+}  // namespace
+
 ComponentBuffer::ComponentBuffer(Norq::Game::World* world, bool isLoopBuffer)
     : _world(world), _isLoopBuffer(isLoopBuffer) {}
 
 void ComponentBuffer::Update() {
     World::PassScope pass(*_world);
+    const auto& registry = _world->_componentMap;
     for (size_t n = _updatePool.Count(); n > 0; --n) {
+        // Ids come in insertion order and land anywhere in the registry: start loading
+        // the slot of an entry ahead, so those misses overlap.
+        if (n > kSlotsAhead) registry.Prefetch(_updatePool.Peek(kSlotsAhead));
         const int64_t id = _updatePool.Dequeue();
-        ComponentBase* c = _world->FindComponent(id);
+        ComponentBase* c = registry.Find(id);
         if (c == nullptr) continue;
         Entity* entity = detail::WorldAccess::EntityOf(*c);
         if (entity != nullptr && entity->IsActive() && c->Enabled()) OnUpdate(*c);

@@ -11,7 +11,6 @@
 // others stay for later passes.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "platform/core/delegate.h"
@@ -35,8 +34,14 @@ public:
     // One pass.
     void Update();
 
-    // Called for each due component; the owning handle sets it.
-    std::function<void(ComponentBase&)> OnUpdate;
+    // A function and its target, called for each due component; the owning handle
+    // sets it. Plain, so a pass costs one indirect call per component.
+    struct Callback {
+        void* target = nullptr;
+        void (*call)(void* target, ComponentBase& component) = nullptr;
+        void operator()(ComponentBase& component) const { call(target, component); }
+    };
+    Callback OnUpdate;
 
 private:
     detail::IdQueue _updatePool;   // the next pass's entries; new ones join here
@@ -59,19 +64,24 @@ public:
     void TryAddTick(const ComponentBase& component) override { _componentBuffer.Add(component); }
     // One pass of the queue.
     void Update() { _componentBuffer.Update(); }
-
-protected:
-    AComponentSystemLifetimeHandle(Norq::Game::World* world, bool isLoopBuffer)
-        : _componentBuffer(world, isLoopBuffer) {
-        _componentBuffer.OnUpdate = [this](ComponentBase& c) { Invoke(c); };
-    }
+    // Calls the system's method of T for the component.
     virtual void OnTick(T& system, ComponentBase& component) = 0;
 
-    void Invoke(ComponentBase& component) {
+protected:
+    // H is the concrete (final) handle, so its OnTick is called directly.
+    template <class H>
+    AComponentSystemLifetimeHandle(H* self, Norq::Game::World* world, bool isLoopBuffer)
+        : _componentBuffer(world, isLoopBuffer) {
+        _componentBuffer.OnUpdate = {self, [](void* h, ComponentBase& c) { static_cast<H*>(h)->Invoke(c); }};
+    }
+
+    // Every system of the component's class that implements T, in registration order,
+    // over the count at the start (by index: a system added meanwhile may move the list).
+    template <class H>
+    static void InvokeSystems(H& handle, ComponentBase& component) {
         const std::vector<T*>& systems = detail::ClassOf(component).template SystemsOf<T>();
         const size_t count = systems.size();
-        // By index: a system added meanwhile may move the list.
-        for (size_t i = 0; i < count; ++i) OnTick(*systems[i], component);
+        for (size_t i = 0; i < count && i < systems.size(); ++i) handle.OnTick(*systems[i], component);
     }
 
     ComponentBuffer _componentBuffer;
@@ -80,34 +90,30 @@ protected:
 class SystemStartHandle final : public AComponentSystemLifetimeHandle<IStart> {
     NORQ_OBJECT(SystemStartHandle)
 public:
-    explicit SystemStartHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(world, false) {}
-
-protected:
+    explicit SystemStartHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, false) {}
     void OnTick(IStart& system, ComponentBase& component) override { system.Start(component); }
+    void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
 };
 class SystemUpdateHandle final : public AComponentSystemLifetimeHandle<IUpdate> {
     NORQ_OBJECT(SystemUpdateHandle)
 public:
-    explicit SystemUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(world, true) {}
-
-protected:
+    explicit SystemUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, true) {}
     void OnTick(IUpdate& system, ComponentBase& component) override { system.Update(component); }
+    void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
 };
 class SystemFixeUpdateHandle final : public AComponentSystemLifetimeHandle<IFixedUpdate> {
     NORQ_OBJECT(SystemFixeUpdateHandle)
 public:
-    explicit SystemFixeUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(world, true) {}
-
-protected:
+    explicit SystemFixeUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, true) {}
     void OnTick(IFixedUpdate& system, ComponentBase& component) override { system.FixedUpdate(component); }
+    void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
 };
 class SystemWorldFixedUpdateHandle final : public AComponentSystemLifetimeHandle<IWorldFixedUpdate> {
     NORQ_OBJECT(SystemWorldFixedUpdateHandle)
 public:
-    explicit SystemWorldFixedUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(world, true) {}
-
-protected:
+    explicit SystemWorldFixedUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, true) {}
     void OnTick(IWorldFixedUpdate& system, ComponentBase& component) override { system.WorldUpdate(component); }
+    void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
 };
 
 class TimeTick : public virtual System::Object {

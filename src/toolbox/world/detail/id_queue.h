@@ -30,6 +30,8 @@ public:
         --count_;
         return id;
     }
+    // The entry `k` places behind the front (k < Count()).
+    int64_t Peek(size_t k) const { return items_[(head_ + k) & (capacity_ - 1)]; }
     void Clear() {
         head_ = 0;
         count_ = 0;
