@@ -59,6 +59,7 @@ private:
     // The record of the run-time class, found on first use.
     mutable detail::ComponentClass* _class = nullptr;
     bool _enabled = true;
+    bool _unregistering = false;  // its dispose systems are running
     std::weak_ptr<Norq::Game::Entity> _entity;
 };
 

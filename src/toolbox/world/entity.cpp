@@ -109,7 +109,8 @@ std::shared_ptr<ComponentBase> Entity::AddComponent(std::shared_ptr<ComponentBas
         throw System::ArgumentException(
             System::Format("An item with the same key has already been added. Key: {0}", component->InstanceID()));
     }
-    component->SetEntity(System::SharedFrom(this));
+    const auto self = System::SharedFrom(this);  // the awake systems may destroy this entity
+    component->SetEntity(self);
     auto& map = _componentBaseMap;
     map._entries.emplace_back(key, component);
     map._seqs.push_back(map._nextSeq++);
@@ -205,8 +206,15 @@ void Entity::RemoveAllChild() {
 }
 
 void Entity::Dispose() {
-    if (InstanceID() == 0) return;
+    // A callee of the cascade (a dispose system, a child's hook) may destroy this
+    // entity again: that inner call does nothing rather than recurse without end.
+    if (InstanceID() == 0 || _disposing) return;
     const auto self = weak_from_this().lock();
+    struct Disposing {
+        bool& flag;
+        explicit Disposing(bool& f) : flag(f) { flag = true; }
+        ~Disposing() { flag = false; }
+    } disposing(_disposing);
     OnEntityDispose();
     WalkComponents([&](const std::shared_ptr<ComponentBase>& c) {
         if (auto world = _world.lock()) world->RemoveEntityComponent(c->InstanceID());

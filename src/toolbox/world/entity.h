@@ -60,6 +60,7 @@ class Entity : public BaseObject {
     NORQ_OBJECT(Entity)
     // Read by every tick pass: kept beside the object's start.
     bool _active = true;
+    bool _disposing = false;
 
 public:
     using ComponentEvent = NorqEvent<std::shared_ptr<ComponentBase>>;
@@ -144,9 +145,10 @@ public:
     int32_t GetChildLength() const { return static_cast<int32_t>(_childrenEntitys.size()); }
     const std::vector<std::shared_ptr<Entity>>& GetChildren() const { return _childrenEntitys; }
 
-    // Nothing when already disposed. Otherwise OnEntityDispose, every component
-    // unregistered (no RemoveComponentEvent), every child destroyed through the world
-    // and removed, the map and list emptied, the id 0 and the parent cleared.
+    // Nothing when already disposed or being disposed. Otherwise OnEntityDispose,
+    // every component unregistered (no RemoveComponentEvent), every child destroyed
+    // through the world and removed, the map and list emptied, the id 0 and the
+    // parent cleared.
     void Dispose() override;
 
     // After a component was added; when one is removed by RemoveComponent or

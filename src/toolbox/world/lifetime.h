@@ -172,6 +172,7 @@ struct WorldAccess {
     static Norq::Game::Entity* EntityOf(const ComponentBase& c) {
         return c._entity.expired() ? nullptr : c._entityRaw;
     }
+    static bool& Unregistering(ComponentBase& c) { return c._unregistering; }
     static void ClearEntity(ComponentBase& c) {
         c._entity.reset();
         c._entityRaw = nullptr;

@@ -169,9 +169,20 @@ void World::RemoveEntityComponent(int64_t componentInstanceID) {
     const auto* slot = _componentMap.FindShared(componentInstanceID);
     if (!slot) return;
     std::shared_ptr<ComponentBase> component = *slot;
-    const auto& systems = detail::ClassOf(*component).SystemsOf<IDispose>();
-    const size_t count = systems.size();
-    for (size_t i = 0; i < count && i < systems.size(); ++i) systems[i]->OnDispose(*component);
+    // A dispose system may unregister the component again (directly, or by removing
+    // it from its entity): that inner call does nothing rather than recurse.
+    bool& unregistering = detail::WorldAccess::Unregistering(*component);
+    if (unregistering) return;
+    {
+        unregistering = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{unregistering};
+        const auto& systems = detail::ClassOf(*component).SystemsOf<IDispose>();
+        const size_t count = systems.size();
+        for (size_t i = 0; i < count && i < systems.size(); ++i) systems[i]->OnDispose(*component);
+    }
     component->Dispose();
     _componentMap.Remove(componentInstanceID, component.get());
     // A pass of this world may still be using it: it goes when the pass ends.

@@ -263,6 +263,68 @@ TEST_F(EntityTest, ActivitySwitchSurvivesChangesMadeByItsSystems) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Systems and listeners may destroy the entity whose operation called them.
+TEST_F(EntityTest, CalleesMayDestroyTheCallingEntity) {
+    auto world = Default();
+    auto awake = Register<NoteSystem<NotesAwake, NotesDispose>, CompA>("s");
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<Entity>&)> run;
+    };
+    const Case cases[] = {
+        {"awake system", [](const std::shared_ptr<Entity>& e) { e->AddComponent(Named<CompA>("a")); }},
+        {"remove listener",
+         [](const std::shared_ptr<Entity>& e) {
+             e->AddComponent(Named<CompC>("c"));
+             e->RemoveComponent<CompC>();
+         }},
+        {"dispose system during RemoveAllComponent",
+         [](const std::shared_ptr<Entity>& e) {
+             e->AddComponent(Named<CompC>("c"));
+             e->RemoveAllComponent();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = world->CreateEntity();
+        const int64_t id = e->InstanceID();
+        auto destroy = [&world, id](auto&&...) { world->DestroyEntity(id); };
+        awake->act = [destroy](std::string_view what, ComponentBase*) {
+            if (what == "Awake") destroy();
+        };
+        Register<NotesDispose, CompC>("c")->act = [destroy](std::string_view, ComponentBase*) { destroy(); };
+        e->RemoveComponentEvent.AddListener([destroy](std::shared_ptr<ComponentBase>) { destroy(); });
+        std::weak_ptr<Entity> watch = e;
+        c.run(std::exchange(e, nullptr));
+        EXPECT_TRUE(watch.expired());
+        EXPECT_EQ(world->GetEntity(id), nullptr);
+        ComponentEventSystem::ResetForTests();
+        awake = Register<NoteSystem<NotesAwake, NotesDispose>, CompA>("s");
+    }
+}
+
+// A dispose system that destroys its component's entity (a common clean-up) would
+// re-enter the cascade without end; the inner call does nothing.
+TEST_F(EntityTest, CascadesEnteredAgainByTheirCalleesDoNotRecurse) {
+    auto world = Default();
+    auto sys = Register<NotesDispose, CompA>("s");
+    auto e = world->CreateEntity(3);
+    e->AddComponent(Named<CompA>("a"));
+    sys->act = [&](std::string_view, ComponentBase*) { world->DestroyEntity(3); };
+    world->DestroyEntity(e);
+    EXPECT_THAT(Take(), ElementsAre("s.Dispose:a"));
+    EXPECT_EQ(e->InstanceID(), 0);
+    EXPECT_EQ(world->GetEntity(3), nullptr);
+
+    // The same for a component unregistered again by its own dispose system.
+    auto other = world->CreateEntity();
+    auto a = other->AddComponent(Named<CompA>("b"));
+    sys->act = [&](std::string_view, ComponentBase* c) { world->RemoveEntityComponent(c->InstanceID()); };
+    other->RemoveComponent(a);
+    EXPECT_THAT(Take(), ElementsAre("s.Dispose:b"));
+    EXPECT_EQ(world->GetEntityComponent(a->InstanceID()), nullptr);
+}
+
 TEST_F(EntityTest, DisposeWithoutComponentsOrChildrenAndTwice) {
     Register<NotesDispose, CompA>("s");
     auto world = Default();
