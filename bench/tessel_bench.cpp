@@ -46,17 +46,17 @@ void Report(benchmark::State& state, int64_t messages, size_t allocations, size_
 void BM_KServicePair(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
     MemoryWire wire;
-    auto make = [&](uint32_t host) {
+    auto make = [&](const IPAddress& host) {
         KService::Settings settings;
         settings.SocketFactory = wire.Host(host);
         settings.Clock = wire.Clock();
         return std::make_shared<KService>(std::move(settings));
     };
-    auto server = make(0x0A000001);
-    auto client = make(0x0A000002);
+    auto server = make(IPAddress(10, 0, 0, 1));
+    auto client = make(IPAddress(10, 0, 0, 2));
     int64_t received = 0;
     server->DataCallback = [&](uint32_t, std::span<const uint8_t> m) { received += m.size() == size; };
-    const Endpoint at{0x0A000001, 7000};
+    const IPEndPoint at(IPAddress(10, 0, 0, 1), 7000);
     server->StartServer(at);
     const uint32_t id = client->Connect(at);
     const Bytes message(size, 0x5A);
@@ -143,9 +143,9 @@ BENCHMARK(BM_BareKcpCores)->Arg(16)->Arg(1000)->Arg(4000);
 void BM_BareKcpCoresOverWire(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
     MemoryWire wire;
-    const Endpoint atA{0x0A000001, 7000}, atB{0x0A000002, 7000};
-    auto sa = wire.Host(atA.address)();
-    auto sb = wire.Host(atB.address)();
+    const IPEndPoint atA(IPAddress(10, 0, 0, 1), 7000), atB(IPAddress(10, 0, 0, 2), 7000);
+    auto sa = wire.Host(atA.Address())();
+    auto sb = wire.Host(atB.Address())();
     sa->Bind(atA);
     sb->Bind(atB);
     const uint8_t header[5] = {4, 7, 0, 0, 0};
@@ -163,7 +163,7 @@ void BM_BareKcpCoresOverWire(benchmark::State& state) {
     int64_t passes = 0;
     auto drain = [&](IDatagramSocket& socket, Kcp& core) {
         size_t n = 0;
-        Endpoint from;
+        IPEndPoint from(IPAddress::Any, 0);
         while (socket.ReceiveFrom(datagram, n, from)) core.Input(std::span<const uint8_t>(datagram.data() + 5, n - 5));
     };
     auto pass = [&] {

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "network/kcp/udp_socket.h"
 
@@ -13,11 +15,12 @@ namespace {
 
 using Norq::Network::Kcp::UdpSocket;
 
-sockaddr_in ToSockAddr(const Endpoint& e) {
+sockaddr_in ToSockAddr(const IPEndPoint& e) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(e.address);
-    a.sin_port = htons(e.port);
+    const auto bytes = e.Address().GetAddressBytes();
+    std::memcpy(&a.sin_addr.s_addr, bytes.data(), bytes.size());
+    a.sin_port = htons(static_cast<uint16_t>(e.Port()));
     return a;
 }
 
@@ -25,7 +28,7 @@ class UdpDatagramSocket final : public IDatagramSocket {
 public:
     UdpDatagramSocket() { socket_.Open(); }
 
-    void Bind(const Endpoint& local) override { socket_.Bind(ToSockAddr(local)); }
+    void Bind(const IPEndPoint& local) override { socket_.Bind(ToSockAddr(local)); }
 
     void SetBufferSizes(int bytes) override {
         // The kernel caps the request at its own limit; a refusal leaves the default.
@@ -33,7 +36,7 @@ public:
         ::setsockopt(socket_.Handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     }
 
-    void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const Endpoint& to) override {
+    void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) override {
         sockaddr_in address = ToSockAddr(to);
         iovec parts[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
                           {const_cast<uint8_t*>(body.data()), body.size()}};
@@ -48,10 +51,12 @@ public:
         Norq::Network::Kcp::ThrowSocketError(errno);
     }
 
-    bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, Endpoint& from) override {
+    bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) override {
         sockaddr_in source{};
         if (!socket_.Receive(buffer, size, &source)) return false;
-        from = Endpoint{ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)};
+        std::array<uint8_t, 4> bytes;
+        std::memcpy(bytes.data(), &source.sin_addr.s_addr, bytes.size());
+        from = IPEndPoint(IPAddress(bytes), ntohs(source.sin_port));
         return true;
     }
 
@@ -66,11 +71,6 @@ private:
 }  // namespace
 
 IDatagramSocket::~IDatagramSocket() = default;
-
-std::string Endpoint::ToString() const {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF) + ":" + std::to_string(port);
-}
 
 DatagramSocketFactory UdpSocketFactory() {
     return [] { return std::make_shared<UdpDatagramSocket>(); };

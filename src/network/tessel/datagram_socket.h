@@ -11,36 +11,27 @@
 #include <span>
 #include <string>
 
+#include "platform/net/ip_end_point.h"
+
 namespace Tessel::Transport {
 
-// An IPv4 address (host byte order) and a port.
-struct Endpoint {
-    uint32_t address = 0;
-    uint16_t port = 0;
-    bool operator==(const Endpoint&) const = default;
-    std::string ToString() const;
-};
-
-struct EndpointHash {
-    size_t operator()(const Endpoint& e) const noexcept {
-        return std::hash<uint64_t>()((static_cast<uint64_t>(e.address) << 16) | e.port);
-    }
-};
+using System::Net::IPAddress;
+using System::Net::IPEndPoint;
 
 class IDatagramSocket {
 public:
     virtual ~IDatagramSocket();
     // Raises System::SocketException when the address cannot be taken.
-    virtual void Bind(const Endpoint& local) = 0;
+    virtual void Bind(const IPEndPoint& local) = 0;
     virtual void SetBufferSizes(int bytes) = 0;
     // One datagram of `head` followed by `body` (a header before bytes that are not
     // copied first). An unbound socket is bound to an ephemeral port by its first send.
     // Raises System::SocketException when the datagram is refused.
-    virtual void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const Endpoint& to) = 0;
-    void SendTo(std::span<const uint8_t> datagram, const Endpoint& to) { SendTo(datagram, {}, to); }
+    virtual void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) = 0;
+    void SendTo(std::span<const uint8_t> datagram, const IPEndPoint& to) { SendTo(datagram, {}, to); }
     // One waiting datagram into buffer; false when none waits. `size` is the datagram's
     // real size, which may exceed the buffer (the excess is lost).
-    virtual bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, Endpoint& from) = 0;
+    virtual bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) = 0;
     virtual void Close() = 0;
     // 0 while unbound.
     virtual uint16_t LocalPort() const = 0;

@@ -26,7 +26,7 @@ bool After(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 
 }  // namespace
 
-KChannel::KChannel(uint32_t id, std::shared_ptr<IDatagramSocket> socket, const Endpoint& remoteEndPoint,
+KChannel::KChannel(uint32_t id, std::shared_ptr<IDatagramSocket> socket, const IPEndPoint& remoteEndPoint,
                    KService* service, bool isAccept)
     : id_(id),
       remoteEndPoint_(remoteEndPoint),

@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t HandshakeTimeout = 30000;
 
     // A client channel sends its first handshake request at once.
-    KChannel(uint32_t id, std::shared_ptr<IDatagramSocket> socket, const Endpoint& remoteEndPoint, KService* service,
+    KChannel(uint32_t id, std::shared_ptr<IDatagramSocket> socket, const IPEndPoint& remoteEndPoint, KService* service,
              bool isAccept);
     ~KChannel() override;
 
@@ -44,7 +44,7 @@ public:
     bool IsDisposed() const { return id_ == 0; }
     // Not reset by closing.
     bool IsConnected() const { return isConnected_; }
-    const Endpoint& RemoteEndPoint() const { return remoteEndPoint_; }
+    const IPEndPoint& RemoteEndPoint() const { return remoteEndPoint_; }
     uint32_t RemoteId() const { return remoteId_; }
     void SetRemoteId(uint32_t id) { remoteId_ = id; }
     bool IsAccept() const { return isAccept_; }
@@ -82,7 +82,7 @@ private:
 
     uint32_t id_;
     bool isConnected_ = false;
-    Endpoint remoteEndPoint_;
+    IPEndPoint remoteEndPoint_;
     uint32_t remoteId_ = 0;
     bool isAccept_;
     std::shared_ptr<IDatagramSocket> socket_;

@@ -24,7 +24,7 @@ constexpr int kIdDraws = 64;
 
 bool Reached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
 
-void Dropped(const char* reason, const Endpoint& from) {
+void Dropped(const char* reason, const IPEndPoint& from) {
     NorqLog::Warning(Format("kcp丢弃数据报: {0} from={1}", reason, from.ToString()));
 }
 
@@ -90,7 +90,7 @@ uint32_t KService::NewChannelId() const {
     throw System::InvalidOperationException("kcp 无法生成通道id");
 }
 
-std::shared_ptr<KChannel> KService::CreateChannel(const Endpoint& remote, bool isAccept) {
+std::shared_ptr<KChannel> KService::CreateChannel(const IPEndPoint& remote, bool isAccept) {
     uint32_t handle = 0;
     if (!channels_.TryAdd(nullptr, handle)) return nullptr;
     uint32_t id = 0;
@@ -131,7 +131,7 @@ void KService::RemoveChannel(uint32_t channelId) {
     handles_.erase(it);
 }
 
-uint32_t KService::Connect(const Endpoint& remote) {
+uint32_t KService::Connect(const IPEndPoint& remote) {
     if (!socket_) {
         // Not bound: the first send binds it to an ephemeral port.
         auto socket = socketFactory_();
@@ -143,7 +143,7 @@ uint32_t KService::Connect(const Endpoint& remote) {
     return channel->Id();
 }
 
-void KService::StartServer(const Endpoint& local) {
+void KService::StartServer(const IPEndPoint& local) {
     // A second socket would leave the channels of the first one unread.
     if (socket_) throw System::InvalidOperationException("kcp 服务已有Socket, 请先Stop");
     auto socket = socketFactory_();
@@ -161,7 +161,7 @@ bool KService::Send(uint32_t channelId, std::span<const uint8_t> message, uint16
     return true;
 }
 
-std::optional<Endpoint> KService::GetRemoteAddress(uint32_t channelId) {
+std::optional<IPEndPoint> KService::GetRemoteAddress(uint32_t channelId) {
     auto channel = Get(channelId);
     if (!channel) return std::nullopt;
     return channel->RemoteEndPoint();
@@ -241,7 +241,7 @@ void KService::AddToUpdate(uint32_t time, uint32_t channelId) {
     }
 }
 
-void KService::SendDisconnectMsg(uint32_t channelId, const Endpoint& endpoint, int32_t error, int times) {
+void KService::SendDisconnectMsg(uint32_t channelId, const IPEndPoint& endpoint, int32_t error, int times) {
     if (!socket_) return;
     auto datagram = std::span<uint8_t>(sendBuffer_).first(kDisconnectSize);
     DataStream stream(datagram);
@@ -311,7 +311,7 @@ void KService::ReceiveDatagrams() {
         // The socket stays valid while its datagram is handled, even if a callback stops.
         auto socket = socket_;
         size_t size = 0;
-        Endpoint from;
+        IPEndPoint from(IPAddress::Any, 0);
         try {
             if (!socket->ReceiveFrom(cache_, size, from)) return;
         } catch (const std::exception& e) {
@@ -332,7 +332,7 @@ void KService::ReceiveDatagrams() {
     }
 }
 
-void KService::HandleDatagram(std::span<uint8_t> datagram, const Endpoint& from) {
+void KService::HandleDatagram(std::span<uint8_t> datagram, const IPEndPoint& from) {
     DataStream stream(datagram);
     const auto type = static_cast<KcpProtocolType>(stream.ReadByte() & ~2);
     switch (type) {
@@ -343,7 +343,7 @@ void KService::HandleDatagram(std::span<uint8_t> datagram, const Endpoint& from)
     }
 }
 
-void KService::HandleHandshake(DataStream& stream, size_t size, const Endpoint& from) {
+void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint& from) {
     if (size < kHandshakeRequestSize) {
         Dropped("握手长度不足", from);
         return;
@@ -401,7 +401,7 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const Endpoint& 
     }
 }
 
-void KService::HandleData(DataStream& stream, size_t size, const Endpoint& from) {
+void KService::HandleData(DataStream& stream, size_t size, const IPEndPoint& from) {
     if (size < kDataHeaderSize) {
         Dropped("数据长度不足", from);
         return;
@@ -427,7 +427,7 @@ void KService::HandleData(DataStream& stream, size_t size, const Endpoint& from)
     channel->Receive(stream.ToArraySegment());
 }
 
-void KService::HandleDisconnect(DataStream& stream, size_t size, const Endpoint& from) {
+void KService::HandleDisconnect(DataStream& stream, size_t size, const IPEndPoint& from) {
     if (size < kDisconnectSize) {
         Dropped("断开长度不足", from);
         return;

@@ -56,16 +56,16 @@ public:
     ~KService() override;
 
     bool Send(uint32_t channelId, std::span<const uint8_t> message, uint16_t tag) override;
-    std::optional<Endpoint> GetRemoteAddress(uint32_t channelId) override;
+    std::optional<IPEndPoint> GetRemoteAddress(uint32_t channelId) override;
     // The update pass: timers, accept time-outs, every waiting datagram, due channels.
     // A callback's nested call does nothing.
     void LateUpdate() override;
     // Binds a new socket and accepts clients from then on. A service that already has
     // a socket (made by Connect or an earlier StartServer) refuses.
-    void StartServer(const Endpoint& local) override;
+    void StartServer(const IPEndPoint& local) override;
     // A new client channel that starts its handshake; returns its id. The first call
     // makes the (unbound) socket.
-    uint32_t Connect(const Endpoint& remote) override;
+    uint32_t Connect(const IPEndPoint& remote) override;
     void Dispose() override;
     // Closes one channel: error < 1 a plain close, otherwise the channel fails with it.
     void Disconnect(uint32_t channelId, int32_t error) override;
@@ -85,7 +85,7 @@ public:
     // Time 0: the channel is updated in the next pass; otherwise at that time.
     void AddToUpdate(uint32_t time, uint32_t channelId);
     // [8][channel id][error], `times` times; nothing without a socket.
-    void SendDisconnectMsg(uint32_t channelId, const Endpoint& endpoint, int32_t error, int times);
+    void SendDisconnectMsg(uint32_t channelId, const IPEndPoint& endpoint, int32_t error, int times);
 
     // For the channels: the buffer their datagrams are built in, the one received
     // messages are copied into, and a strong reference to the service (empty when it
@@ -102,15 +102,15 @@ private:
     void ProcessTimers(uint64_t now);
     void CheckAcceptTimeouts(uint32_t now);
     void ReceiveDatagrams();
-    void HandleDatagram(std::span<uint8_t> datagram, const Endpoint& from);
-    void HandleHandshake(DataStream& stream, size_t size, const Endpoint& from);
-    void HandleData(DataStream& stream, size_t size, const Endpoint& from);
-    void HandleDisconnect(DataStream& stream, size_t size, const Endpoint& from);
+    void HandleDatagram(std::span<uint8_t> datagram, const IPEndPoint& from);
+    void HandleHandshake(DataStream& stream, size_t size, const IPEndPoint& from);
+    void HandleData(DataStream& stream, size_t size, const IPEndPoint& from);
+    void HandleDisconnect(DataStream& stream, size_t size, const IPEndPoint& from);
     void UpdateChannels(uint32_t now);
     void OnChannelClosed(uint32_t channelId);
 
     uint32_t NewChannelId() const;
-    std::shared_ptr<KChannel> CreateChannel(const Endpoint& remote, bool isAccept);
+    std::shared_ptr<KChannel> CreateChannel(const IPEndPoint& remote, bool isAccept);
     void DropPending(const KChannel& channel);
     void RemoveChannel(uint32_t channelId);
 
@@ -136,13 +136,13 @@ private:
     // A pending server channel by the client's endpoint and channel id: a repeated
     // request finds its channel, another channel of the same client socket does not.
     struct PendingKey {
-        Endpoint endpoint;
+        IPEndPoint endpoint;
         uint32_t clientId;
         bool operator==(const PendingKey&) const = default;
     };
     struct PendingKeyHash {
         size_t operator()(const PendingKey& k) const noexcept {
-            return EndpointHash()(k.endpoint) * 31 + std::hash<uint32_t>()(k.clientId);
+            return std::hash<IPEndPoint>()(k.endpoint) * 31 + std::hash<uint32_t>()(k.clientId);
         }
     };
     std::unordered_map<PendingKey, std::shared_ptr<KChannel>, PendingKeyHash> waitAcceptChannels_;

@@ -16,7 +16,7 @@ class MemorySocket;
 
 struct MemoryWire::State {
     struct Datagram {
-        Endpoint from;
+        IPEndPoint from{IPAddress::Any, 0};
         uint64_t due = 0;
         size_t size = 0;
         std::vector<uint8_t> bytes;
@@ -28,32 +28,34 @@ struct MemoryWire::State {
     uint64_t sent = 0;
     uint64_t dropped = 0;
     Tap tap;
-    std::unordered_map<Endpoint, MemorySocket*, EndpointHash> bound;
-    std::unordered_map<uint32_t, uint16_t> nextPort;
+    std::unordered_map<IPEndPoint, MemorySocket*> bound;
+    std::unordered_map<IPAddress, uint16_t> nextPort;
     std::vector<std::vector<uint8_t>> spare;  // buffers of delivered datagrams, reused
 
     explicit State(uint64_t seed, Faults f) : rng(seed), faults(f) {}
 
     bool Chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < p; }
 
-    MemorySocket* Find(const Endpoint& to) {
+    MemorySocket* Find(const IPEndPoint& to) {
         auto it = bound.find(to);
-        if (it == bound.end()) it = bound.find(Endpoint{0, to.port});
+        if (it == bound.end()) it = bound.find(IPEndPoint(IPAddress::Any, to.Port()));
         return it == bound.end() ? nullptr : it->second;
     }
 
-    uint16_t EphemeralPort(uint32_t host) {
+    uint16_t EphemeralPort(const IPAddress& host) {
         uint16_t& next = nextPort.try_emplace(host, static_cast<uint16_t>(49152)).first->second;
         for (;;) {
             const uint16_t port = next;
             next = next == 65535 ? 49152 : static_cast<uint16_t>(next + 1);
-            if (!bound.contains(Endpoint{host, port}) && !bound.contains(Endpoint{0, port})) return port;
+            if (!bound.contains(IPEndPoint(host, port)) && !bound.contains(IPEndPoint(IPAddress::Any, port))) {
+                return port;
+            }
         }
     }
 
-    void Deliver(MemorySocket& to, const Endpoint& from, std::span<const uint8_t> head, std::span<const uint8_t> body,
+    void Deliver(MemorySocket& to, const IPEndPoint& from, std::span<const uint8_t> head, std::span<const uint8_t> body,
                  uint64_t due);
-    void Send(const Endpoint& from, const Endpoint& to, std::span<const uint8_t> head, std::span<const uint8_t> body);
+    void Send(const IPEndPoint& from, const IPEndPoint& to, std::span<const uint8_t> head, std::span<const uint8_t> body);
 };
 
 namespace {
@@ -63,17 +65,18 @@ constexpr size_t kQueueLimit = 1 << 16;
 
 class MemorySocket final : public IDatagramSocket {
 public:
-    MemorySocket(std::shared_ptr<MemoryWire::State> state, uint32_t host) : state_(std::move(state)), host_(host) {}
+    MemorySocket(std::shared_ptr<MemoryWire::State> state, const IPAddress& host) : state_(std::move(state)), host_(host) {}
     ~MemorySocket() override { Close(); }
 
-    void Bind(const Endpoint& local) override {
+    void Bind(const IPEndPoint& local) override {
         if (!open_) throw System::SocketException(10009, "socket closed");
         if (bound_) throw System::SocketException(10022, "already bound");
-        if (local.address != 0 && local.address != host_) throw System::SocketException(10049, "not this host");
-        Endpoint at = local;
-        if (at.port == 0) at.port = state_->EphemeralPort(host_);
-        if (state_->bound.contains(at) || (at.address == 0 && AnyHostUses(at.port)) ||
-            (at.address != 0 && state_->bound.contains(Endpoint{0, at.port}))) {
+        const bool any = local.Address() == IPAddress::Any;
+        if (!any && local.Address() != host_) throw System::SocketException(10049, "not this host");
+        IPEndPoint at = local;
+        if (at.Port() == 0) at.SetPort(state_->EphemeralPort(host_));
+        if (state_->bound.contains(at) || (any && AnyHostUses(at.Port())) ||
+            (!any && state_->bound.contains(IPEndPoint(IPAddress::Any, at.Port())))) {
             throw System::SocketException(10048, "address in use");
         }
         state_->bound.emplace(at, this);
@@ -83,13 +86,13 @@ public:
 
     void SetBufferSizes(int) override {}
 
-    void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const Endpoint& to) override {
+    void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) override {
         if (!open_) throw System::SocketException(10009, "socket closed");
-        if (!bound_) Bind(Endpoint{host_, 0});
-        state_->Send(Endpoint{host_, local_.port}, to, head, body);
+        if (!bound_) Bind(IPEndPoint(host_, 0));
+        state_->Send(IPEndPoint(host_, local_.Port()), to, head, body);
     }
 
-    bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, Endpoint& from) override {
+    bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) override {
         if (!open_) throw System::SocketException(10009, "socket closed");
         if (first == queue.size() || queue[first].due > state_->now) return false;
         auto& d = queue[first++];
@@ -112,30 +115,30 @@ public:
         first = 0;
     }
 
-    uint16_t LocalPort() const override { return bound_ ? local_.port : 0; }
+    uint16_t LocalPort() const override { return bound_ ? static_cast<uint16_t>(local_.Port()) : 0; }
 
     // In order of arrival time from `first` on; a vector whose room is reused.
     std::vector<MemoryWire::State::Datagram> queue;
     size_t first = 0;
 
 private:
-    bool AnyHostUses(uint16_t port) const {
+    bool AnyHostUses(int32_t port) const {
         for (const auto& [e, s] : state_->bound) {
-            if (e.port == port) return true;
+            if (e.Port() == port) return true;
         }
         return false;
     }
 
     std::shared_ptr<MemoryWire::State> state_;
-    uint32_t host_;
-    Endpoint local_;
+    IPAddress host_;
+    IPEndPoint local_{IPAddress::Any, 0};
     bool bound_ = false;
     bool open_ = true;
 };
 
 }  // namespace
 
-void MemoryWire::State::Deliver(MemorySocket& to, const Endpoint& from, std::span<const uint8_t> head,
+void MemoryWire::State::Deliver(MemorySocket& to, const IPEndPoint& from, std::span<const uint8_t> head,
                                 std::span<const uint8_t> body, uint64_t due) {
     if (to.queue.size() - to.first >= kQueueLimit) {
         ++dropped;
@@ -159,7 +162,7 @@ void MemoryWire::State::Deliver(MemorySocket& to, const Endpoint& from, std::spa
     to.queue.insert(at, std::move(d));
 }
 
-void MemoryWire::State::Send(const Endpoint& from, const Endpoint& to, std::span<const uint8_t> head,
+void MemoryWire::State::Send(const IPEndPoint& from, const IPEndPoint& to, std::span<const uint8_t> head,
                              std::span<const uint8_t> body) {
     ++sent;
     if (tap) {
@@ -212,11 +215,11 @@ Norq::Network::Kcp::KcpClock MemoryWire::Clock() const {
     return [state = state_] { return state->now; };
 }
 
-DatagramSocketFactory MemoryWire::Host(uint32_t address) {
+DatagramSocketFactory MemoryWire::Host(const IPAddress& address) {
     return [state = state_, address] { return std::make_shared<MemorySocket>(state, address); };
 }
 
-void MemoryWire::Inject(const Endpoint& from, const Endpoint& to, std::span<const uint8_t> datagram) {
+void MemoryWire::Inject(const IPEndPoint& from, const IPEndPoint& to, std::span<const uint8_t> datagram) {
     if (MemorySocket* target = state_->Find(to)) state_->Deliver(*target, from, datagram, {}, state_->now);
 }
 

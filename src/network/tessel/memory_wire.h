@@ -38,14 +38,15 @@ public:
     Norq::Network::Kcp::KcpClock Clock() const;
 
     // Sockets of one host: they send from `address`, an unbound one from the next
-    // ephemeral port of the host. A socket bound to address 0 receives for every host.
-    DatagramSocketFactory Host(uint32_t address);
+    // ephemeral port of the host. A socket bound to the any-address receives for every
+    // host.
+    DatagramSocketFactory Host(const IPAddress& address);
 
     // A datagram from any sender, delivered at once and as it is.
-    void Inject(const Endpoint& from, const Endpoint& to, std::span<const uint8_t> datagram);
+    void Inject(const IPEndPoint& from, const IPEndPoint& to, std::span<const uint8_t> datagram);
 
     // Sees every datagram a socket sends, before the faults apply.
-    using Tap = std::function<void(const Endpoint& from, const Endpoint& to, std::span<const uint8_t>)>;
+    using Tap = std::function<void(const IPEndPoint& from, const IPEndPoint& to, std::span<const uint8_t>)>;
     void SetTap(Tap tap);
 
     // Datagrams sent by sockets, and those the faults or a missing receiver dropped.

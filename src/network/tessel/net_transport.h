@@ -30,11 +30,11 @@ public:
 
     // False when the id has no channel; the tag is not used.
     virtual bool Send(uint32_t channelId, std::span<const uint8_t> message, uint16_t tag) = 0;
-    virtual std::optional<Endpoint> GetRemoteAddress(uint32_t channelId) = 0;
+    virtual std::optional<IPEndPoint> GetRemoteAddress(uint32_t channelId) = 0;
     virtual void EarlyUpdate() {}
     virtual void LateUpdate() = 0;
-    virtual void StartServer(const Endpoint& local) = 0;
-    virtual uint32_t Connect(const Endpoint& remote) = 0;
+    virtual void StartServer(const IPEndPoint& local) = 0;
+    virtual uint32_t Connect(const IPEndPoint& remote) = 0;
     virtual void Dispose() = 0;
     virtual void Disconnect(uint32_t channelId, int32_t error) = 0;
 

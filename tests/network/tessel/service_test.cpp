@@ -115,8 +115,8 @@ TEST(TesselService, StopClosesEveryChannelThenTheSocket) {
 TEST(TesselService, StartServerIsRefusedOnAServiceThatHasASocket) {
     Pair pair;
     pair.client->Connect(kServerAt);
-    EXPECT_THROW(pair.client->StartServer(Endpoint{kClientHost, 7100}), System::InvalidOperationException);
-    EXPECT_THROW(pair.server->StartServer(Endpoint{kServerHost, 7100}), System::InvalidOperationException);
+    EXPECT_THROW(pair.client->StartServer(IPEndPoint(kClientHost, 7100)), System::InvalidOperationException);
+    EXPECT_THROW(pair.server->StartServer(IPEndPoint(kServerHost, 7100)), System::InvalidOperationException);
 }
 
 TEST(TesselService, StartServerOnATakenAddressFailsAndKeepsNoSocket) {
@@ -132,8 +132,8 @@ TEST(TesselService, StartServerOnATakenAddressFailsAndKeepsNoSocket) {
 struct Connected : Pair {
     uint32_t clientId = 0;
     uint32_t serverId = 100;
-    Endpoint clientAt;
-    RawPeer stranger{wire, Endpoint{kStrangerHost, 9000}};
+    IPEndPoint clientAt{IPAddress::Any, 0};
+    RawPeer stranger{wire, IPEndPoint(kStrangerHost, 9000)};
 
     Connected() {
         clientId = client->Connect(kServerAt);
@@ -151,7 +151,7 @@ TEST(TesselPeers, DataAndDisconnectFromAnotherEndpointAreIgnored) {
     auto serverChannel = c.server->Get(c.serverId);
     // A forged copy of the client's traffic from a stranger, and from the client's own
     // address on another port.
-    for (const Endpoint& from : {Endpoint{kStrangerHost, 9000}, Endpoint{c.clientAt.address, 1}}) {
+    for (const IPEndPoint& from : {IPEndPoint(kStrangerHost, 9000), IPEndPoint(c.clientAt.Address(), 1)}) {
         c.wire.Inject(from, kServerAt, Disconnect(c.serverId, 0));
         c.wire.Inject(from, kServerAt, Cat({{4}, Le32(c.serverId), Bytes(30, 0)}));
         c.Pass();
@@ -181,7 +181,7 @@ TEST(TesselPeers, ReplyToAConnectedChannelIsIgnored) {
 TEST(TesselPeers, ReplyFromAnotherEndpointThanTheRequestsWentToIsIgnored) {
     Rig rig;
     const uint32_t id = rig.service->Connect(kPeerAt);
-    rig.wire.Inject(Endpoint{kStrangerHost, kPeerAt.port}, kServerAt, Cat({{1, 1}, Le32(7), Le32(id)}));
+    rig.wire.Inject(IPEndPoint(kStrangerHost, kPeerAt.Port()), kServerAt, Cat({{1, 1}, Le32(7), Le32(id)}));
     rig.Pass();
     EXPECT_FALSE(rig.service->Get(id)->IsConnected());
     rig.wire.Inject(kPeerAt, kServerAt, Cat({{1, 1}, Le32(7), Le32(id)}));
@@ -217,7 +217,7 @@ TEST(TesselPeers, TwoClientsOnOneAddressGetTheirOwnChannels) {
     auto second = pair.server->Get(101);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->RemoteEndPoint(), second->RemoteEndPoint());
-    EXPECT_EQ(first->RemoteEndPoint().address, second->RemoteEndPoint().address);
+    EXPECT_EQ(first->RemoteEndPoint().Address(), second->RemoteEndPoint().Address());
     EXPECT_EQ(pair.client->Get(a)->RemoteId() + other->Get(b)->RemoteId(), 201u);
 }
 
@@ -225,7 +225,7 @@ TEST(TesselPeers, PendingHandshakesAreBounded) {
     Rig rig(true, 3);
     std::vector<std::unique_ptr<RawPeer>> clients;
     for (uint16_t port = 1; port <= 4; ++port) {
-        clients.push_back(std::make_unique<RawPeer>(rig.wire, Endpoint{kStrangerHost, port}));
+        clients.push_back(std::make_unique<RawPeer>(rig.wire, IPEndPoint(kStrangerHost, port)));
         clients.back()->SendTo(kServerAt, {1, 0, static_cast<uint8_t>(port), 0, 0, 0});
     }
     rig.Pass();

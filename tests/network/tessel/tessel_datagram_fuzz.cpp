@@ -20,10 +20,10 @@ namespace {
 
 using namespace Tessel::Transport;
 
-constexpr Endpoint kTargetAt{0x0A000001, 7000};
-constexpr Endpoint kPeerAt{0x0A000002, 7000};
+const IPEndPoint kTargetAt(IPAddress(10, 0, 0, 1), 7000);
+const IPEndPoint kPeerAt(IPAddress(10, 0, 0, 2), 7000);
 
-std::shared_ptr<KService> Make(MemoryWire& wire, uint32_t host, uint32_t firstId) {
+std::shared_ptr<KService> Make(MemoryWire& wire, const IPAddress& host, uint32_t firstId) {
     KService::Settings settings;
     settings.SocketFactory = wire.Host(host);
     settings.Clock = wire.Clock();
@@ -36,8 +36,8 @@ std::shared_ptr<KService> Make(MemoryWire& wire, uint32_t host, uint32_t firstId
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Norq::Platform::ScopedLogCapture quiet;
     MemoryWire wire(5);
-    auto target = Make(wire, kTargetAt.address, 1);
-    auto peer = Make(wire, kPeerAt.address, 100);
+    auto target = Make(wire, kTargetAt.Address(), 1);
+    auto peer = Make(wire, kPeerAt.Address(), 100);
     target->DataCallback = [](uint32_t, std::span<const uint8_t> m) {
         if (!m.empty() && m[0] == 0xEE) throw std::runtime_error("handler error");
     };
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
         switch (op & 3) {
             case 0: wire.Inject(kPeerAt, kTargetAt, bytes); break;
-            case 1: wire.Inject(Endpoint{0x0A000009, static_cast<uint16_t>(1000 + (op >> 2))}, kTargetAt, bytes); break;
+            case 1: wire.Inject(IPEndPoint(IPAddress(10, 0, 0, 9), 1000 + (op >> 2)), kTargetAt, bytes); break;
             case 2: wire.Advance((op >> 2) * 7u); break;
             default: {
                 const uint32_t channel = 1 + ((op >> 2) & 1);

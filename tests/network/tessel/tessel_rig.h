@@ -19,11 +19,11 @@ namespace Tessel::Transport::Testing {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kServerHost = 0x0A000001;  // 10.0.0.1
-constexpr uint32_t kClientHost = 0x0A000002;  // 10.0.0.2
-constexpr uint32_t kStrangerHost = 0x0A000009;
-inline const Endpoint kServerAt{kServerHost, 7000};
-inline const Endpoint kPeerAt{kClientHost, 9000};
+constexpr IPAddress kServerHost(10, 0, 0, 1);
+constexpr IPAddress kClientHost(10, 0, 0, 2);
+constexpr IPAddress kStrangerHost(10, 0, 0, 9);
+inline const IPEndPoint kServerAt(kServerHost, 7000);
+inline const IPEndPoint kPeerAt(kClientHost, 9000);
 
 // Ids 1, 2, 3, ... unless a list is given.
 inline KService::ChannelIdSource CountingIds(uint32_t first = 1) {
@@ -80,21 +80,21 @@ struct Events {
 // A socket on the wire that the test drives by hand.
 class RawPeer {
 public:
-    RawPeer(MemoryWire& wire, const Endpoint& at) : at_(at), socket_(wire.Host(at.address)()) { socket_->Bind(at); }
-    const Endpoint& At() const { return at_; }
-    void SendTo(const Endpoint& to, const Bytes& datagram) { socket_->SendTo(datagram, to); }
+    RawPeer(MemoryWire& wire, const IPEndPoint& at) : at_(at), socket_(wire.Host(at.Address())()) { socket_->Bind(at); }
+    const IPEndPoint& At() const { return at_; }
+    void SendTo(const IPEndPoint& to, const Bytes& datagram) { socket_->SendTo(datagram, to); }
     // Every datagram waiting now.
     std::vector<Bytes> Take() {
         std::vector<Bytes> got;
         Bytes buffer(2048);
         size_t size = 0;
-        Endpoint from;
+        IPEndPoint from(IPAddress::Any, 0);
         while (socket_->ReceiveFrom(buffer, size, from)) got.emplace_back(buffer.begin(), buffer.begin() + size);
         return got;
     }
 
 private:
-    Endpoint at_;
+    IPEndPoint at_;
     std::shared_ptr<IDatagramSocket> socket_;
 };
 
@@ -164,7 +164,7 @@ struct Pair {
         clientEvents.Attach(*client);
         server->StartServer(kServerAt);
     }
-    std::shared_ptr<KService> Make(uint32_t host, uint32_t firstId) {
+    std::shared_ptr<KService> Make(const IPAddress& host, uint32_t firstId) {
         KService::Settings settings;
         settings.SocketFactory = wire.Host(host);
         settings.Clock = wire.Clock();

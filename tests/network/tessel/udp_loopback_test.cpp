@@ -9,7 +9,7 @@
 namespace Tessel::Transport::Testing {
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
+const IPAddress kLoopback = IPAddress::Loopback;
 
 struct Loopback {
     TransportLog log;
@@ -23,7 +23,7 @@ struct Loopback {
         client = Make();
         serverEvents.Attach(*server);
         clientEvents.Attach(*client);
-        server->StartServer(Endpoint{kLoopback, 0});
+        server->StartServer(IPEndPoint(kLoopback, 0));
     }
     std::shared_ptr<KService> Make() {
         KService::Settings settings;
@@ -45,7 +45,7 @@ struct Loopback {
 TEST(TesselUdp, MessagesBothWaysOverLoopback) {
     Loopback l;
     ASSERT_NE(l.server->LocalPort(), 0);
-    const uint32_t id = l.client->Connect(Endpoint{kLoopback, l.server->LocalPort()});
+    const uint32_t id = l.client->Connect(IPEndPoint(kLoopback, l.server->LocalPort()));
     const Bytes big(100000, 0x33);
     l.client->Send(id, Bytes{1, 2, 3}, 1);
     l.client->Send(id, big, 1);
