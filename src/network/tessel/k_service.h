@@ -55,6 +55,9 @@ public:
     explicit KService(Settings settings);
     ~KService() override;
 
+    using NetTransport::Disconnect;
+    using NetTransport::Send;
+
     bool Send(uint32_t channelId, std::span<const uint8_t> message, uint16_t tag) override;
     std::optional<IPEndPoint> GetRemoteAddress(uint32_t channelId) override;
     // The update pass: timers, accept time-outs, every waiting datagram, due channels.
