@@ -324,6 +324,71 @@ TEST(TesselCallbacks, AcceptCallbackThatDisconnectsTheChannelDropsItsFirstData) 
     EXPECT_EQ(pair.clientEvents.seen, (std::vector<std::string>{"error 1 20003", "closed 1"}));
 }
 
+// The callback sends (a Disconnect of another channel) while the accepted channel's
+// first Data datagram still waits to be read.
+TEST(TesselCallbacks, AcceptCallbackThatSendsLeavesTheDatagramBeingHandledIntact) {
+    Pair pair;
+    const uint32_t first = pair.client->Connect(kServerAt);
+    pair.client->Send(first, Message(1, 1), 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.messages.size() == 1; }));
+    bool accepted = false;
+    pair.server->AcceptCallback = [&](uint32_t) {
+        accepted = true;
+        pair.server->Disconnect(100, 0);
+    };
+    const uint32_t second = pair.client->Connect(kServerAt);
+    pair.client->Send(second, Message(2, 300), 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return accepted; }));
+    // In the same pass, not after a resend.
+    ASSERT_EQ(pair.serverEvents.messages.size(), 2u);
+    EXPECT_EQ(pair.serverEvents.messages[1], Message(2, 300));
+}
+
+// Sends of Data datagrams fail from a given moment; handshakes and the rest go through.
+class RefusingSocket final : public IDatagramSocket {
+public:
+    RefusingSocket(std::shared_ptr<IDatagramSocket> inner, const bool& refuse) : inner_(std::move(inner)), refuse_(refuse) {}
+    void Bind(const IPEndPoint& local) override { inner_->Bind(local); }
+    void SetBufferSizes(int bytes) override { inner_->SetBufferSizes(bytes); }
+    void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) override {
+        if (refuse_ && !head.empty() && head[0] == 4) throw System::SocketException(10065, "no route");
+        inner_->SendTo(head, body, to);
+    }
+    bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) override {
+        return inner_->ReceiveFrom(buffer, size, from);
+    }
+    void Close() override { inner_->Close(); }
+    uint16_t LocalPort() const override { return inner_->LocalPort(); }
+
+private:
+    std::shared_ptr<IDatagramSocket> inner_;
+    const bool& refuse_;
+};
+
+TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) {
+    Pair pair;
+    bool refuse = false;
+    KService::Settings settings;
+    settings.SocketFactory = [&, host = pair.wire.Host(kClientHost)] {
+        return std::make_shared<RefusingSocket>(host(), refuse);
+    };
+    settings.Clock = pair.wire.Clock();
+    settings.IdSource = CountingIds(1);
+    pair.client = std::make_shared<KService>(std::move(settings));
+    pair.clientEvents.Attach(*pair.client);
+    const uint32_t id = pair.client->Connect(kServerAt);
+    pair.client->Send(id, Message(1, 1), 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.messages.size() == 1; }));
+    refuse = true;
+    // Several packets in one flush: the channel fails once, after the flush.
+    for (int i = 0; i < 5; ++i) pair.client->Send(id, Message(2, 1100), 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return !pair.clientEvents.seen.empty(); }));
+    EXPECT_EQ(pair.clientEvents.seen, (std::vector<std::string>{"error 1 995", "closed 1"}));
+    EXPECT_TRUE(pair.log.Contains("no route"));
+    // Its Disconnect datagrams still reach the server.
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.seen.back() == "closed 100"; }));
+}
+
 TEST(TesselCallbacks, CallbackMayReleaseTheLastReferenceToTheService) {
     Connected c;
     std::weak_ptr<KService> weak = c.server;
