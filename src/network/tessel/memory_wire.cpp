@@ -152,9 +152,9 @@ void MemoryWire::State::Deliver(MemorySocket& to, const IPEndPoint& from, std::s
         d.bytes = std::move(spare.back());
         spare.pop_back();
     }
-    d.bytes.resize(d.size);
-    std::copy(head.begin(), head.end(), d.bytes.begin());
-    std::copy(body.begin(), body.end(), d.bytes.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    d.bytes.clear();
+    d.bytes.insert(d.bytes.end(), head.begin(), head.end());
+    d.bytes.insert(d.bytes.end(), body.begin(), body.end());
     // Stable by arrival time: scan from the back, most arrivals are the latest.
     auto at = to.queue.end();
     const auto begin = to.queue.begin() + static_cast<std::ptrdiff_t>(to.first);
