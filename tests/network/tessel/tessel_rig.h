@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -135,6 +136,29 @@ struct Rig {
         Pass();
         return id;
     }
+};
+
+// Forwards to a real socket and keeps a copy of every datagram it receives.
+class RecordingSocket final : public IDatagramSocket {
+public:
+    RecordingSocket(std::shared_ptr<IDatagramSocket> inner, std::vector<Bytes>& received)
+        : inner_(std::move(inner)), received_(received) {}
+    void Bind(const IPEndPoint& local) override { inner_->Bind(local); }
+    void SetBufferSizes(int bytes) override { inner_->SetBufferSizes(bytes); }
+    void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) override {
+        inner_->SendTo(head, body, to);
+    }
+    bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) override {
+        if (!inner_->ReceiveFrom(buffer, size, from)) return false;
+        received_.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(std::min(size, buffer.size())));
+        return true;
+    }
+    void Close() override { inner_->Close(); }
+    uint16_t LocalPort() const override { return inner_->LocalPort(); }
+
+private:
+    std::shared_ptr<IDatagramSocket> inner_;
+    std::vector<Bytes>& received_;
 };
 
 inline Bytes Le32(uint32_t v) {
