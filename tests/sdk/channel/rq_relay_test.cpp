@@ -178,5 +178,26 @@ TEST_F(RelayTest, SetCallbackInALoopWhileTheSdkThreadFiresLosesNoResult) {
     EXPECT_TRUE(sdk->ListenerErrors().empty());
 }
 
+TEST_F(RelayTest, ReplacingTheLiveProxysCallbackWhileTheSdkThreadFiresIsSafe) {
+    auto bridge = RQUnionSDK::Instance();
+    bridge->SetCallback(game);
+    sdk->WaitIdle();
+    auto listener = bridge->CallbackListener();
+    std::vector<std::shared_ptr<RecordingCallback>> callbacks{game};
+    for (int i = 0; i < 50; ++i) callbacks.push_back(std::make_shared<RecordingCallback>());
+    constexpr int results = 300;
+    std::thread firing([&] {
+        for (int i = 0; i < results; ++i) sdk->Send("RQUnionSDKExitgameCallBack", 14, "m");
+    });
+    for (int round = 0; round < 4; ++round) {
+        for (const auto& c : callbacks) listener->SetSdkCallback(c);
+    }
+    firing.join();
+    sdk->WaitIdle();
+    size_t exits = 0;
+    for (const auto& c : callbacks) exits += c->Calls().size();
+    EXPECT_EQ(exits, 1u + results);  // the init result, then every exit
+}
+
 }  // namespace
 }  // namespace Plugins::Tests
