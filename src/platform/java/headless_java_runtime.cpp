@@ -328,6 +328,8 @@ Builder& Builder::Property(const std::string& name, const std::string& typeDescr
 }
 
 void HeadlessJavaRuntime::Override(std::string_view className, std::string_view method, JavaBody body) {
+    // A replaced body may hold C++ references, whose release takes the lock.
+    std::vector<std::shared_ptr<const MethodDecl>> replaced;
     std::lock_guard lock(mutex_);
     auto it = classes_.find(std::string(className));
     if (it == classes_.end()) throw JavaException("java.lang.ClassNotFoundException", std::string(className));
@@ -336,7 +338,7 @@ void HeadlessJavaRuntime::Override(std::string_view className, std::string_view 
         if (m->name != method) continue;
         auto copy = std::make_shared<MethodDecl>(*m);
         copy->body = body;
-        m = std::move(copy);
+        replaced.push_back(std::exchange(m, std::move(copy)));
         found = true;
     }
     if (!found) NoSuchMethod(std::string(className) + "." + std::string(method));

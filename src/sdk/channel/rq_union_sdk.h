@@ -44,7 +44,8 @@ public:
     std::optional<std::string> CpsId() override { return cpsid(); }
 
     // The proxy last handed to Java (empty before the first SetCallback). Setting hands
-    // it to the activity ("SetMarletCallback") first and then stores it.
+    // it to the activity ("SetMarletCallback") first and then stores it; a listener that
+    // is not a Java proxy is an argument error.
     std::shared_ptr<RQUnionSDKListener> CallbackListener() const;
     void SetCallbackListener(std::shared_ptr<RQUnionSDKListener> listener);
 

@@ -153,10 +153,17 @@ TEST_F(JavaBridgeTest, ScriptedRepliesGiveValuesNullsAndJavaErrors) {
     }
     runtime->Override("test.Script", "name", JavaReply::Value("now"));
     EXPECT_EQ(s.CallStatic<std::optional<std::string>>("name"), "now");
+    // A body may own C++ references; replacing it releases them.
+    runtime->Override("test.Script", "make", [held = JavaObject("java.lang.Integer", 1)](HeadlessCall& c) {
+        return HeadlessValue(c.runtime.Resolve(held));
+    });
+    EXPECT_EQ(s.CallStatic<JavaObject>("make").Call<int32_t>("intValue"), 1);
+    EXPECT_EQ(runtime->LiveObjectCount(), 1u);
     // A body's result must fit what it declares.
     runtime->Override("test.Script", "make", JavaReply::Value(int32_t{1}));
     EXPECT_EQ(JavaError([&] { s.CallStatic<JavaObject>("make"); }),
               "java.lang.ClassCastException: make()Ljava/lang/Object; gave a int");
+    EXPECT_EQ(runtime->LiveObjectCount(), 0u);
     // C++ errors inside Java code reach the caller as Java errors.
     runtime->Override("test.Script", "fail", [](HeadlessCall&) -> HeadlessValue { throw std::runtime_error("bug"); });
     EXPECT_EQ(JavaError([&] { s.CallStatic("fail"); }).rfind("java.lang.RuntimeException: ", 0), 0u);
