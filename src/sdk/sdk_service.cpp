@@ -1,7 +1,7 @@
 #include "sdk/sdk_service.h"
 
 #include "platform/core/type_builder.h"
-#include "platform/device/device_info.h"
+#include "platform/engine/application.h"
 #include "sdk/channel/rq_union_sdk.h"
 
 NORQ_TYPE(Plugins::ISDKCallback) {}
@@ -29,7 +29,7 @@ std::optional<std::string> SDKService::GetChannelId() { return sdkControl->GetCh
 std::optional<std::string> SDKService::GetRegionalId() { return sdkControl->GetRegionalId(); }
 std::optional<std::string> SDKService::GetDeviceId() { return sdkControl->GetDeviceId(); }
 std::optional<std::string> SDKService::CpsId() { return sdkControl->CpsId(); }
-std::optional<std::string> SDKService::Device() { return Norq::Platform::DeviceInfo::DeviceModel(); }
-std::optional<std::string> SDKService::OS() { return Norq::Platform::DeviceInfo::OperatingSystem(); }
+std::optional<std::string> SDKService::Device() { return MarletEngine::SystemInfo::DeviceModel(); }
+std::optional<std::string> SDKService::OS() { return MarletEngine::SystemInfo::OperatingSystem(); }
 
 }  // namespace Plugins

@@ -4,7 +4,7 @@
 #include "container/registration/service_collection_descriptor_extensions.h"
 #include "container/registry/container_manager.h"
 #include "container/registry/di_inject_helper.h"
-#include "platform/device/device_info.h"
+#include "platform/engine/application.h"
 #include "platform/java/headless_java_runtime.h"
 #include "platform/log/engine_log.h"
 #include "platform/sdks/simulated_channel_sdk.h"
@@ -56,14 +56,17 @@ TEST(SdkService, ForwardsEveryCallToItsBridge) {
 TEST(SdkService, DeviceAndOsComeFromTheHostNotTheBridge) {
     auto control = std::make_shared<RecordingControl>();
     SDKService service(control);
-    {
-        Norq::Platform::ScopedDeviceInfo device("Pixel 7", "Android OS 14 / API-34");
-        EXPECT_EQ(service.Device(), "Pixel 7");
-        EXPECT_EQ(service.OS(), "Android OS 14 / API-34");
-    }
     // Headless defaults come from uname.
     EXPECT_FALSE(service.Device()->empty());
     EXPECT_FALSE(service.OS()->empty());
+    MarletEngine::ApplicationSettings settings = MarletEngine::Application::Settings();
+    const auto saved = settings;
+    settings.deviceModel = "Pixel 7";
+    settings.operatingSystem = "Android OS 14 / API-34";
+    MarletEngine::Application::Configure(settings);
+    EXPECT_EQ(service.Device(), "Pixel 7");
+    EXPECT_EQ(service.OS(), "Android OS 14 / API-34");
+    MarletEngine::Application::Configure(saved);
     EXPECT_TRUE(control->calls.empty());
 }
 
