@@ -239,6 +239,15 @@ void HostAccess::RefreshActivity(SceneObject& root) {
     }
 }
 
+void HostAccess::Settle(SceneObject& root) {
+    std::function<void(SceneObject&, bool)> update = [&](SceneObject& o, bool parentActive) {
+        o.activeInHierarchy_ = parentActive && o.activeSelf_;
+        for (const auto& child : o.children_) update(*child, o.activeInHierarchy_);
+    };
+    update(root, root.parent_ ? root.parent_->activeInHierarchy_ : true);
+    WakeTree(root);
+}
+
 void HostAccess::WakeTree(SceneObject& root) {
     std::vector<std::shared_ptr<SceneObject>> order;
     std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
