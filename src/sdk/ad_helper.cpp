@@ -70,10 +70,18 @@ const Field Fields[] = {
     {"sign", [](const AdInfo& a) { return TextOf(a.sign); }},
 };
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+// Builds a new text: g++ 12 warns falsely (-Wrestrict) on replace() here.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        out.append(text.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
     }
+    out.append(text.substr(start));
+    return out;
 }
 
 }  // namespace
@@ -106,8 +114,7 @@ void AdHelper::NotificationServerWatchAdSuccess(int64_t userId, std::optional<in
 
     const Settings settings = Current();
     if (settings.key.empty()) throw System::InvalidOperationException("The ad-reward signing key is not set");
-    std::string hashed = query + "&" + settings.key;
-    ReplaceAll(hashed, "%26", "&");
+    const std::string hashed = ReplaceAll(query + "&" + settings.key, "%26", "&");
     const std::string address = settings.baseUrl + "/Api/AdReward?" + query + "&sign=" + Sign(hashed);
     // The query carries signed user data: the line shows the address without it.
     Norq::Game::NorqLog::Debug("URL : " + Norq::Platform::HttpClient::UrlForLog(address));
