@@ -182,9 +182,11 @@ TEST_F(ChannelTest, SetCallbackRegistersANewProxyEachTimeAndTheInitResultReaches
     auto first = bridge->CallbackListener();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->SdkCallback(), game);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"com.marlet.player.MarletPlayerActivityRqSdk.SetMarletCallback("
-                                                "proxy com.rq.sdk.RQUnionSDKListener)"});
     sdk->WaitIdle();
+    // The registration, then the init relay reading the channel id from the SDK's thread.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"com.marlet.player.MarletPlayerActivityRqSdk.SetMarletCallback("
+                                                 "proxy com.rq.sdk.RQUnionSDKListener)",
+                                                 On(Interface, "getQuickChannelId()")}));
     EXPECT_EQ(game->Calls(), std::vector<std::string>{"InitCallBack(true, null)"});
     EXPECT_EQ(Lines().back(), "quick:rq-headless");
 
