@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/exceptions.h"
+#include "platform/engine/host.h"
+#include "platform/engine/host_internal.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/time.h"
 #include "platform/engine/unhandled_error.h"
 
 namespace Norq::Platform::Tweening {
@@ -16,6 +21,7 @@ struct Runner {
     std::vector<TweenPtr> tweens;
     uint64_t frame = 0;  // steps completed
     int32_t depth = 0;   // steps running (a callback may step again)
+    bool hooked = false;  // the host's tween phase calls Step
 };
 
 Runner& TheRunner() {
@@ -38,6 +44,64 @@ private:
     float _from, _to;
     System::Action<float> _setter;
 };
+
+using MarletEngine::Transform;
+using MarletEngine::Vector3;
+
+enum class TransformProperty { LocalScale, Position, LocalPosition };
+
+class TransformTween final : public Tween {
+public:
+    TransformTween(const std::shared_ptr<Transform>& target, TransformProperty property, Vector3 to, float duration,
+                   bool snapping)
+        : Tween(duration), _transform(target), _property(property), _from(Read(*target, property)), _to(to),
+          _snapping(snapping) {
+        AssignTarget(target);
+    }
+
+protected:
+    void Apply(float share) override {
+        auto transform = _transform.lock();
+        if (!transform) return;
+        Vector3 v = _from + (_to - _from) * share;
+        if (_snapping) v = Vector3(std::round(v.x), std::round(v.y), std::round(v.z));
+        switch (_property) {
+            case TransformProperty::LocalScale: transform->SetLocalScale(v); break;
+            case TransformProperty::Position: transform->SetPosition(v); break;
+            case TransformProperty::LocalPosition: transform->SetLocalPosition(v); break;
+        }
+    }
+    void Release() override { _transform.reset(); }
+
+private:
+    static Vector3 Read(const Transform& t, TransformProperty property) {
+        switch (property) {
+            case TransformProperty::LocalScale: return t.LocalScale();
+            case TransformProperty::Position: return t.Position();
+            case TransformProperty::LocalPosition: break;
+        }
+        return t.LocalPosition();
+    }
+
+    std::weak_ptr<Transform> _transform;
+    TransformProperty _property;
+    Vector3 _from, _to;
+    bool _snapping;
+};
+
+TweenPtr MakeTransformTween(const std::shared_ptr<Transform>& target, TransformProperty property, Vector3 to,
+                            float duration, bool snapping) {
+    // A destroyed one is still readable: its tween ends silently at its first frame.
+    if (!target) throw System::ArgumentNullException("target");
+    return Tweens::Add(std::make_shared<TransformTween>(target, property, to, duration, snapping));
+}
+
+// The host clears its hooks when it resets; the tweens of the old run go with them.
+void OnHostReset() {
+    Tweens::Reset();
+    TheRunner().hooked = false;
+}
+[[maybe_unused]] const bool kResetHooked = (Norq::Platform::detail::AddResetHook(&OnHostReset), true);
 
 }  // namespace
 
@@ -68,11 +132,24 @@ TweenPtr Tween::SetUpdate(bool independentUpdate) {
     return shared_from_this();
 }
 
+TweenPtr Tween::SetTarget(const std::shared_ptr<MarletEngine::Object>& target) {
+    AssignTarget(target);
+    return shared_from_this();
+}
+
+void Tween::AssignTarget(const std::shared_ptr<MarletEngine::Object>& target) {
+    _hasTarget = target != nullptr;
+    _target = target;
+}
+
+bool Tween::TargetGone() const { return _hasTarget && !MarletEngine::Alive(_target.lock()); }
+
 void Tween::End() {
     _active = false;
     // Setters and callbacks often hold what holds the tween: let go of them.
     _onUpdate = nullptr;
     _onComplete = nullptr;
+    _target.reset();
     Release();
 }
 
@@ -126,8 +203,15 @@ bool Tween::Advance(float deltaTime, float unscaledDeltaTime) {
 // Tweens
 
 TweenPtr Tweens::Add(TweenPtr tween) {
-    tween->_madeInFrame = TheRunner().frame;
-    TheRunner().tweens.push_back(tween);
+    Runner& runner = TheRunner();
+    if (!runner.hooked) {
+        Norq::Platform::EngineHost::AddPhaseHook(Norq::Platform::FramePhase::Tweens, [] {
+            Step(MarletEngine::Time::DeltaTime(), MarletEngine::Time::UnscaledDeltaTime());
+        }).Release();
+        runner.hooked = true;
+    }
+    tween->_madeInFrame = runner.frame;
+    runner.tweens.push_back(tween);
     return tween;
 }
 
@@ -137,6 +221,22 @@ TweenPtr Tweens::Float(float from, float to, float duration, System::Action<floa
 
 TweenPtr Tweens::To(const System::Func<float>& getter, System::Action<float> setter, float endValue, float duration) {
     return Float(getter(), endValue, duration, std::move(setter));
+}
+
+TweenPtr Tweens::Scale(const std::shared_ptr<Transform>& target, Vector3 endValue, float duration) {
+    return MakeTransformTween(target, TransformProperty::LocalScale, endValue, duration, false);
+}
+
+TweenPtr Tweens::Scale(const std::shared_ptr<Transform>& target, float endValue, float duration) {
+    return Scale(target, Vector3(endValue, endValue, endValue), duration);
+}
+
+TweenPtr Tweens::Move(const std::shared_ptr<Transform>& target, Vector3 endValue, float duration, bool snapping) {
+    return MakeTransformTween(target, TransformProperty::Position, endValue, duration, snapping);
+}
+
+TweenPtr Tweens::LocalMove(const std::shared_ptr<Transform>& target, Vector3 endValue, float duration, bool snapping) {
+    return MakeTransformTween(target, TransformProperty::LocalPosition, endValue, duration, snapping);
 }
 
 void Tweens::Step(float deltaTime, float unscaledDeltaTime) {
