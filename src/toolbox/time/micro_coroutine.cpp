@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/boxing.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
 #include "platform/log/engine_log.h"
@@ -116,9 +117,9 @@ void MicroCoroutine::Update() {
             _routines[i].value.reset();
             continue;
         }
-        // A step may queue routines (the list may move), or drop the last other
-        // reference to this one: it is held here.
+        // A step may queue routines (the list may move); the routine object stays put.
         System::Collections::IEnumerator* routine = _routines[i].value.get();
+        if (!routine) throw System::NullReferenceException();  // started without a routine, as C# fails
         _inStep = true;
         _steppingId = id;
         bool more = false;

@@ -186,6 +186,15 @@ TEST(MicroCoroutineTest, AFailingStepDropsThatRoutineAndTheRestGoOn) {
     EXPECT_EQ(rig.reports, std::vector<std::string>{"step failed"});
 }
 
+TEST(MicroCoroutineTest, AnEmptyRoutineFailsItsPassAndIsDropped) {
+    MicroRig rig;
+    rig.micro->StartMicroCoroutine(nullptr);
+    rig.micro->StartMicroCoroutine(Steps(rig.log, "a", 2));
+    rig.Frames(3);
+    EXPECT_EQ(rig.Take(), (Log{"a0@2", "a1@3"}));
+    EXPECT_EQ(rig.reports.size(), 1u);
+}
+
 TEST(MicroCoroutineTest, StopWithAHandleCarryingAnInstructionDisposesIt) {
     MicroRig rig;
     auto wait = NorqWaitForSeconds::Wait(1.0f);
