@@ -33,8 +33,6 @@ public:
     // product truncated; NaN is 0 and values beyond 64 bits stop at its limits.
     static int64_t SecondsToMilliseconds(float seconds);
 
-    const TimerWheel& Wheel() const { return _wheel; }
-
     // Tests: forgets Instance.
     static void ResetForTests();
 
