@@ -150,6 +150,14 @@ void FieldTables::CopyRecord(const void* from, void* to, const System::Type* typ
     }
 }
 
+void FieldTables::Release(System::Object& target) {
+    for (const FieldTable* table : Chain(target.GetType())) {
+        for (const auto& e : table->entries) {
+            if (e.release) e.release(&target);
+        }
+    }
+}
+
 void FieldTables::SetAssetResolver(AssetResolver resolver) {
     std::lock_guard lock(R().mutex);
     R().resolver = std::move(resolver);
@@ -218,6 +226,8 @@ System::ObjectPtr ReadObject(const FieldValue& v, FieldContext& ctx, const Syste
     FieldTables::Fill(*record, expected, v, ctx);
     return record;
 }
+
+bool IsEngineObject(const System::Object* o) { return dynamic_cast<const MarletEngine::Object*>(o) != nullptr; }
 
 System::ObjectPtr CopyObject(const System::ObjectPtr& from, const CopyContext& ctx) {
     if (!from) return nullptr;

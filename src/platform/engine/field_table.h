@@ -82,6 +82,8 @@ struct FieldEntry {
     // `target` is the System::Object* of a class, or the record itself for a struct.
     std::function<void(void* target, const FieldValue&, FieldContext&)> set;
     std::function<void(const void* from, void* to, const CopyContext&)> copy;
+    // Drops references to engine objects (empty for fields that hold none).
+    std::function<void(void* target)> release;
 };
 
 struct FieldTable {
@@ -103,6 +105,9 @@ struct FieldTables {
     static void FillRecord(void* record, const System::Type* type, const FieldValue& fields, FieldContext& ctx);
     static void Copy(const System::Object& from, System::Object& to, const CopyContext& ctx);
     static void CopyRecord(const void* from, void* to, const System::Type* type, const CopyContext& ctx);
+    // A destroyed component drops the references its fields hold to engine objects, so
+    // reference cycles in scene data do not outlive it (the host calls this).
+    static void Release(System::Object& target);
 
     // The asset store installs how {"asset": key} values load.
     using AssetResolver = std::function<System::ObjectPtr(const System::Type* type, const std::string& key)>;
@@ -128,6 +133,15 @@ float ReadFloat(const FieldValue& v, FieldContext& ctx, size_t index);
 void CheckComponents(const FieldValue& v, FieldContext& ctx, size_t count);
 System::ObjectPtr ReadObject(const FieldValue& v, FieldContext& ctx, const System::Type* expected);
 System::ObjectPtr CopyObject(const System::ObjectPtr& from, const CopyContext& ctx);
+bool IsEngineObject(const System::Object* o);
+template <class M>
+constexpr bool HoldsReferences() {
+    if constexpr (requires { FieldCodec<M>::kHoldsReferences; }) {
+        return FieldCodec<M>::kHoldsReferences;
+    } else {
+        return false;
+    }
+}
 }  // namespace detail
 
 template <>
@@ -225,6 +239,12 @@ struct FieldCodec<std::vector<T>> {
         ctx.where = where;
         out = std::move(items);
     }
+    static constexpr bool kHoldsReferences = detail::HoldsReferences<T>();
+    static void Release(std::vector<T>& value) {
+        if constexpr (kHoldsReferences) {
+            for (auto& item : value) FieldCodec<T>::Release(item);
+        }
+    }
     static void Copy(const std::vector<T>& from, std::vector<T>& to, const CopyContext& ctx) {
         if constexpr (std::is_same_v<T, bool>) {
             to = from;
@@ -250,6 +270,10 @@ struct FieldCodec<std::shared_ptr<T>> {
     }
     static void Copy(const std::shared_ptr<T>& from, std::shared_ptr<T>& to, const CopyContext& ctx) {
         to = from ? System::detail::CastObject<T>(detail::CopyObject(from, ctx)) : nullptr;
+    }
+    static constexpr bool kHoldsReferences = true;
+    static void Release(std::shared_ptr<T>& value) {
+        if (value && detail::IsEngineObject(value.get())) value.reset();
     }
 };
 
@@ -279,7 +303,8 @@ public:
              },
              [member](const void* from, void* to, const CopyContext& ctx) {
                  FieldCodec<M>::Copy(Self(from)->*member, Self(to)->*member, ctx);
-             }});
+             },
+             Releaser(member)});
         return *this;
     }
     template <class G, class S>
@@ -296,7 +321,8 @@ public:
                  M value{};
                  FieldCodec<M>::Copy((Self(from)->*getter)(), value, ctx);
                  (Self(to)->*setter)(std::move(value));
-             }});
+             },
+             nullptr});
         return *this;
     }
     FieldTableBuilder& Alias(std::string oldName, std::string name) {
@@ -306,6 +332,14 @@ public:
     FieldTable Take() { return std::move(table_); }
 
 private:
+    template <class M>
+    static std::function<void(void*)> Releaser(M C::*member) {
+        if constexpr (detail::HoldsReferences<M>()) {
+            return [member](void* target) { FieldCodec<M>::Release(Self(target)->*member); };
+        } else {
+            return nullptr;
+        }
+    }
     static C* Self(void* target) {
         if constexpr (std::is_base_of_v<System::Object, C>) {
             return dynamic_cast<C*>(static_cast<System::Object*>(target));

@@ -77,6 +77,7 @@ struct HostAccess {
     static void CompactEnabled();
     static void StepRoutines();
     static void StepRoutine(const std::shared_ptr<MarletEngine::Routine>& r);
+    static void StepRoutine(MarletEngine::Routine& r);
     static void FinishRoutine(const std::shared_ptr<MarletEngine::Routine>& r);
     static void CompactRoutines();
     static void QuitCallbacks();

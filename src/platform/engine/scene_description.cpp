@@ -273,6 +273,15 @@ std::shared_ptr<SceneObject> SceneDescription::BuildTemplate(const Json& object)
     return BuildAll({&object}, TemplateScene(), false).front();
 }
 
+void SceneDescription::FillFields(System::Object& target, const Json& fields) {
+    BuildContext ctx;  // no local ids: every reference dangles
+    try {
+        FieldTables::Fill(target, FieldValue(&fields), ctx);
+    } catch (const nlohmann::json::exception& e) {
+        throw System::FormatException(e.what());
+    }
+}
+
 }  // namespace Norq::Platform
 
 // ---------------------------------------------------------------------------

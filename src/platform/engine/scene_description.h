@@ -35,6 +35,11 @@ struct SceneDescription {
     // One object description (with its children) as a template: in no scene, never
     // woken; Object::Instantiate makes live copies of it.
     static std::shared_ptr<MarletEngine::SceneObject> BuildTemplate(const nlohmann::json& object);
+
+    // Sets `fields` on an object outside any scene (a data asset of a registered class):
+    // values, records and assets; a reference by local id has nothing to point at and is
+    // a FormatException.
+    static void FillFields(System::Object& target, const nlohmann::json& fields);
 };
 
 }  // namespace Norq::Platform

@@ -291,6 +291,42 @@ TEST(Instantiate, CopiesATemplateWithReferencesIntoTheCopy) {
     EXPECT_NE(mc, ma);
     EXPECT_EQ(mc->GetTransform()->Parent(), parent);
     EXPECT_EQ(mc->GetTransform()->Position(), Vector3(5, 10, 0)) << "local placement kept";
+
+    // A template goes like any object; its self-reference goes with it.
+    Object::DestroyImmediate(prototype);
+    EXPECT_FALSE(Alive(prototype));
+    EXPECT_EQ(Mover::awakes, 3);
+}
+
+// A data asset: a registered class filled outside any scene.
+class Settings : public System::Object {
+    NORQ_OBJECT(Settings)
+public:
+    Settings() = default;
+    std::string title;
+    std::vector<SceneTests::Stats> levels;
+    std::shared_ptr<SceneTests::Icon> icon;
+};
+
+}  // namespace
+
+NORQ_TYPE(Settings) { b.Ctor<>(); }
+NORQ_FIELDS(Settings) { f.Field("title", &Settings::title).Field("levels", &Settings::levels).Field("icon", &Settings::icon); }
+
+namespace {
+
+TEST(SceneDescriptions, DataAssetsFillThroughTheTables) {
+    Rig rig;
+    auto asset = std::dynamic_pointer_cast<Settings>(System::TypeOf<Settings>()->CreateInstance());
+    SceneDescription::FillFields(*asset, Json::parse(R"({"title": "春天", "levels": [{"hp": 1}, {"hp": 2, "armor": 1.5}],
+                                                         "icon": {"asset": "icons/star"}})"));
+    EXPECT_EQ(asset->title, "春天");
+    ASSERT_EQ(asset->levels.size(), 2u);
+    EXPECT_EQ(asset->levels[1].hp, 2);
+    EXPECT_FLOAT_EQ(asset->levels[1].armor, 1.5f);
+    EXPECT_TRUE(asset->icon);
+    EXPECT_THROW(SceneDescription::FillFields(*asset, Json::parse(R"({"icon": {"ref": 1}})")), System::FormatException);
+    EXPECT_THROW(SceneDescription::FillFields(*asset, Json::parse(R"({"title": 5})")), System::FormatException);
 }
 
 TEST(Instantiate, RefusesComponentsItCannotCopyAndBuildsNothing) {
