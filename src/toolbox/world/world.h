@@ -112,7 +112,6 @@ public:
 
 private:
     friend class ComponentBuffer;
-    friend class Entity;
 
     // Held while a pass of this world runs: removed components wait for its end.
     class PassScope {
@@ -128,7 +127,6 @@ private:
         World& w_;
     };
     void ReleaseRemoved() noexcept;
-    ComponentBase* FindComponent(int64_t id) const { return _componentMap.Find(id); }
 
     detail::IdMap<Entity> _entityMap;
     detail::IdMap<ComponentBase> _componentMap;
