@@ -7,6 +7,8 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
+#include "platform/engine/async_void.h"
+#include "platform/engine/main_thread.h"
 #include "platform/log/engine_log.h"
 
 namespace Main {
@@ -44,9 +46,32 @@ Task<std::string> LoadWordList(const std::string& assetName) {
     }
 }
 
-// Where the platform's main-thread dispatcher takes over once the engine host has one;
-// until then the step goes on on the thread that finished the work before it.
-void ContinueOnMainThread(std::function<void()> step) { step(); }
+void BuildWordLibrary(const std::string& text) {
+    std::vector<std::string> words = System::Text::Split(text, "，");
+    IllegalWordDetection::Init(words);
+    Norq::Platform::EngineLog::Log(System::Format("敏感词词库初始化加载完成! , 敏感词数量 ：{0}", words.size()));
+}
+
+// Awaits the load and then the build as the game's own code does: each await goes on
+// on the main thread (at once when the task is done and this is the main thread).
+Norq::Platform::AsyncVoid LoadAndBuild(std::string assetName, TaskCompletionSource<> done) {
+    std::exception_ptr error;
+    try {
+        // Named tasks: g++ 12 frees the job's lambda twice when it is made inside co_await.
+        Task<std::string> load = LoadWordList(assetName);
+        std::string text = co_await load;
+        Task<> build = Task<>::Run([text = std::move(text)] { BuildWordLibrary(text); });
+        co_await build;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Outside the try: an error of a continuation of `done` is not the task's own.
+    if (error) {
+        done.SetException(error);
+    } else {
+        done.SetResult();
+    }
+}
 
 }  // namespace
 
@@ -63,32 +88,8 @@ bool ContentJob::RunContent() { return !IllegalWordDetection::DetectIllegalWords
 
 Task<> WordHelper::InitWorkLibrary(std::string assetName) {
     TaskCompletionSource<> done;
-    Task<std::string> load = LoadWordList(assetName);
-    // The load finishes on the main thread; the build goes to a worker, and its end
-    // comes back to the main thread before the task completes.
-    load.ContinueWith([load, done]() mutable {
-        if (std::exception_ptr error = load.Exception()) {
-            done.SetException(error);
-            return;
-        }
-        Task<> build = Task<>::Run([text = load.Result()] { BuildWordLibrary(text); });
-        build.ContinueWith([build, done]() mutable {
-            ContinueOnMainThread([build, done]() mutable {
-                if (std::exception_ptr error = build.Exception()) {
-                    done.SetException(error);
-                } else {
-                    done.SetResult();
-                }
-            });
-        });
-    });
+    LoadAndBuild(std::move(assetName), done);
     return done.GetTask();
-}
-
-void WordHelper::BuildWordLibrary(const std::string& text) {
-    std::vector<std::string> words = System::Text::Split(text, "，");
-    IllegalWordDetection::Init(words);
-    Norq::Platform::EngineLog::Log(System::Format("敏感词词库初始化加载完成! , 敏感词数量 ：{0}", words.size()));
 }
 
 std::string WordHelper::ReplaceSync(std::string str) { return std::move(IllegalWordDetection::Filter(str, "*")); }

@@ -28,8 +28,9 @@ public:
     WordHelper() = delete;
 
     // Loads the word list asset (words split at "，" only) and adds its words to the
-    // detector on a worker. Faults with the load's or the build's error, and then
-    // writes no line; the start-up does not wait for it, so it must watch the fault.
+    // detector on a worker; waits for both on the main thread, where the task then
+    // completes. Faults with the load's or the build's error, and then writes no line;
+    // the start-up does not wait for it, so it must watch the fault.
     static System::Threading::Tasks::Task<> InitWorkLibrary(std::string assetName);
 
     static std::string ReplaceSync(std::string str);
@@ -37,9 +38,6 @@ public:
     static System::Threading::Tasks::Task<std::string> ReplaceAsync(std::string str);
     static bool ContentSync(std::string_view str);
     static System::Threading::Tasks::Task<bool> ContentAsync(std::string str);
-
-private:
-    static void BuildWordLibrary(const std::string& text);
 };
 
 namespace detail {

@@ -2,22 +2,27 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/words/illegal_word_detection.h"
 #include "content/words/word_helper.h"
 #include "platform/core/exceptions.h"
+#include "platform/engine/frame_driver.h"
+#include "platform/engine/main_thread.h"
 #include "platform/log/engine_log.h"
 
 using Main::WordHelper;
 using System::Threading::Tasks::Task;
 using System::Threading::Tasks::TaskCompletionSource;
+using Norq::Platform::MainThread;
 
 namespace {
 
 constexpr const char* kLoaded = "敏感词词库初始化加载完成! , 敏感词数量 ：";
 
-// Text assets by key; any other key faults its load.
+// Text assets by key; any other key faults its load. The test thread is the main
+// thread, whose frames the driver runs.
 class WordLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +41,14 @@ protected:
         IllegalWordDetection::ResetForTests();
     }
 
+    // Runs frames until the task is done: the build's worker takes its own time, and
+    // the task goes on only on the main thread. Its error, if any, is raised.
+    void Finish(const Task<>& task) {
+        while (!task.IsCompleted()) driver_.Step();
+        task.Wait();
+    }
+    void Load(const std::string& key) { Finish(WordHelper::InitWorkLibrary(key)); }
+
     std::vector<std::string> LoadedLines() {
         std::vector<std::string> lines;
         for (const auto& line : log_.Sink().Lines()) {
@@ -47,13 +60,18 @@ protected:
         return lines;
     }
 
+    Norq::Platform::VirtualFrameDriver driver_;
     std::map<std::string, std::string> assets_;
     Norq::Platform::ScopedLogCapture log_;
 };
 
 TEST_F(WordLibrary, SplitsAtTheFullWidthCommaOnly) {
     assets_["/wordlibrary.txt"] = "坏蛋，笨蛋，，傻瓜";
-    WordHelper::InitWorkLibrary("/wordlibrary.txt").Wait();
+    Task<> task = WordHelper::InitWorkLibrary("/wordlibrary.txt");
+    bool completedOnMain = false;
+    task.ContinueWith([&] { completedOnMain = MainThread::IsMainThread(); });
+    Finish(task);
+    EXPECT_TRUE(completedOnMain);
     EXPECT_EQ(LoadedLines(), std::vector<std::string>{std::string(kLoaded) + "4"});
     for (const char* word : {"坏蛋", "笨蛋", "傻瓜"}) EXPECT_TRUE(WordHelper::ContentSync(word)) << word;
     EXPECT_FALSE(WordHelper::ContentSync("好人"));
@@ -62,7 +80,7 @@ TEST_F(WordLibrary, SplitsAtTheFullWidthCommaOnly) {
 
 TEST_F(WordLibrary, TrailingLineBreakStaysInTheLastWord) {
     assets_["/wordlibrary.txt"] = "坏蛋，傻瓜\n";
-    WordHelper::InitWorkLibrary("/wordlibrary.txt").Wait();
+    Load("/wordlibrary.txt");
     EXPECT_EQ(LoadedLines(), std::vector<std::string>{std::string(kLoaded) + "2"});
     EXPECT_TRUE(WordHelper::ContentSync("坏蛋"));
     // "傻瓜\n" ends in a skip unit, which no candidate ever holds.
@@ -72,37 +90,39 @@ TEST_F(WordLibrary, TrailingLineBreakStaysInTheLastWord) {
 
 TEST_F(WordLibrary, FailedLoadOrBuildFaultsTheTask) {
     assets_["/commas.txt"] = "，，";
-    EXPECT_THROW(WordHelper::InitWorkLibrary("/missing.txt").Wait(), System::KeyNotFoundException);
-    EXPECT_THROW(WordHelper::InitWorkLibrary("/commas.txt").Wait(), System::OverflowException);
+    EXPECT_THROW(Load("/missing.txt"), System::KeyNotFoundException);
+    EXPECT_THROW(Load("/commas.txt"), System::OverflowException);
     EXPECT_TRUE(LoadedLines().empty());
     EXPECT_THROW(WordHelper::ContentSync("坏蛋"), System::InvalidOperationException);
 
     Main::detail::SetWordListLoader([](const std::string&) -> Task<std::string> {
         throw System::InvalidOperationException("store not ready");
     });
-    EXPECT_THROW(WordHelper::InitWorkLibrary("/wordlibrary.txt").Wait(), System::InvalidOperationException);
+    EXPECT_THROW(Load("/wordlibrary.txt"), System::InvalidOperationException);
 }
 
 TEST_F(WordLibrary, NoAssetUntilAStoreProvidesOne) {
     Main::detail::SetWordListLoader(nullptr);
-    EXPECT_THROW(WordHelper::InitWorkLibrary("/wordlibrary.txt").Wait(), System::KeyNotFoundException);
+    EXPECT_THROW(Load("/wordlibrary.txt"), System::KeyNotFoundException);
 }
 
-TEST_F(WordLibrary, WaitsForTheLoadWithoutBlocking) {
+TEST_F(WordLibrary, WaitsForTheLoadOnTheMainThread) {
     TaskCompletionSource<std::string> load;
     Main::detail::SetWordListLoader([&](const std::string&) { return load.GetTask(); });
     Task<> task = WordHelper::InitWorkLibrary("/wordlibrary.txt");
     EXPECT_FALSE(task.IsCompleted());  // returned at once, the load still out
-    load.SetResult("坏蛋");
-    task.Wait();
+    std::thread([&] { load.SetResult("坏蛋"); }).join();
+    EXPECT_THROW(WordHelper::ContentSync("坏蛋"), System::InvalidOperationException)
+        << "the build waits for a main-thread frame";
+    Finish(task);
     EXPECT_TRUE(WordHelper::ContentSync("坏蛋"));
 }
 
 TEST_F(WordLibrary, SecondLoadAddsItsWords) {
     assets_["/a.txt"] = "坏蛋";
     assets_["/b.txt"] = "傻瓜";
-    WordHelper::InitWorkLibrary("/a.txt").Wait();
-    WordHelper::InitWorkLibrary("/b.txt").Wait();
+    Load("/a.txt");
+    Load("/b.txt");
     EXPECT_TRUE(WordHelper::ContentSync("坏蛋"));
     EXPECT_TRUE(WordHelper::ContentSync("傻瓜"));
 }
@@ -119,7 +139,7 @@ TEST_F(WordLibrary, OperationsBeforeAndAfterTheBuild) {
     EXPECT_THROW(WordHelper::ReplaceAsync("x").Wait(), System::InvalidOperationException);
 
     assets_["/wordlibrary.txt"] = "坏蛋";
-    WordHelper::InitWorkLibrary("/wordlibrary.txt").Wait();
+    Load("/wordlibrary.txt");
     EXPECT_EQ(WordHelper::ReplaceSync("你好"), "你好");
     EXPECT_EQ(WordHelper::Replace("你好").Result(), "你好");
     EXPECT_EQ(WordHelper::ReplaceAsync("坏 蛋").Result(), "***");
