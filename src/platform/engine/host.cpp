@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core/exceptions.h"
+#include "platform/engine/field_table.h"
 #include "platform/engine/host_internal.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/time.h"
@@ -36,7 +37,10 @@ struct HookEntry {
 // Frame state; main thread only.
 struct HostState {
     // Components whose OnEnable ran, in that order (holes compacted after each walk).
-    std::vector<Component*> enabled;
+    // The list owns them, so a walk needs no reference of its own per call; one removed
+    // during a walk waits in the graveyard until the walk is over.
+    std::vector<std::shared_ptr<Component>> enabled;
+    std::vector<std::shared_ptr<Component>> graveyard;
     size_t holes = 0;
     int walking = 0;
     std::vector<Component*> startQueue;
@@ -142,13 +146,13 @@ void HostAccess::Call(Component& c, void (Component::*callback)()) {
 void HostAccess::AddEnabled(Component& c) {
     auto& s = S();
     c.slot_ = static_cast<int32_t>(s.enabled.size());
-    s.enabled.push_back(&c);
+    s.enabled.push_back(System::SharedFrom(&c));
 }
 
 void HostAccess::RemoveEnabled(Component& c) {
     auto& s = S();
     if (c.slot_ < 0) return;
-    s.enabled[static_cast<size_t>(c.slot_)] = nullptr;
+    s.graveyard.push_back(std::move(s.enabled[static_cast<size_t>(c.slot_)]));
     c.slot_ = -1;
     ++s.holes;
     CompactEnabled();
@@ -158,10 +162,11 @@ void HostAccess::CompactEnabled() {
     auto& s = S();
     if (s.walking > 0 || s.holes == 0) return;
     size_t w = 0;
-    for (Component* c : s.enabled) {
+    for (auto& c : s.enabled) {
         if (!c) continue;
         c->slot_ = static_cast<int32_t>(w);
-        s.enabled[w++] = c;
+        if (&s.enabled[w] != &c) s.enabled[w] = std::move(c);
+        ++w;
     }
     s.enabled.resize(w);
     s.holes = 0;
@@ -239,6 +244,15 @@ void HostAccess::RefreshActivity(SceneObject& root) {
     }
 }
 
+void HostAccess::Settle(SceneObject& root) {
+    std::function<void(SceneObject&, bool)> update = [&](SceneObject& o, bool parentActive) {
+        o.activeInHierarchy_ = parentActive && o.activeSelf_;
+        for (const auto& child : o.children_) update(*child, o.activeInHierarchy_);
+    };
+    update(root, root.parent_ ? root.parent_->activeInHierarchy_ : true);
+    WakeTree(root);
+}
+
 void HostAccess::WakeTree(SceneObject& root) {
     std::vector<std::shared_ptr<SceneObject>> order;
     std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
@@ -302,6 +316,7 @@ void HostAccess::DestroyComponent(Component& c) {
     c.ownerRaw_ = nullptr;
     c.owner_.reset();
     c.destroyed_ = true;
+    FieldTables::Release(c);
 }
 
 void HostAccess::DestroyTree(SceneObject& root) {
@@ -347,6 +362,7 @@ void HostAccess::DestroyTree(SceneObject& root) {
             c->ownerRaw_ = nullptr;
             c->owner_.reset();
             c->destroyed_ = true;
+            FieldTables::Release(*c);
         }
         o->components_.clear();
         o->activeInHierarchy_ = false;
@@ -364,6 +380,7 @@ void HostAccess::DiscardTree(SceneObject& root) {
             c->ownerRaw_ = nullptr;
             c->owner_.reset();
             c->destroyed_ = true;
+            FieldTables::Release(*c);
         }
         o.components_.clear();
         o.destroyed_ = true;
@@ -459,12 +476,20 @@ void HostAccess::WalkEnabled(void (Component::*callback)()) {
     ++s.walking;
     const size_t n = s.enabled.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = s.enabled[i];
+        Component* c = s.enabled[i].get();
         if (!c || !c->started_) continue;
-        Call(*c, callback);
+        try {
+            (c->*callback)();
+        } catch (...) {
+            UnhandledError::Report(std::current_exception());
+        }
     }
     --s.walking;
     CompactEnabled();
+    if (s.walking == 0) {
+        auto gone = std::move(s.graveyard);
+        s.graveyard.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -488,7 +513,10 @@ std::shared_ptr<Routine> HostAccess::StartRoutine(ScriptComponent& owner, System
     return r;
 }
 
-void HostAccess::StepRoutine(const std::shared_ptr<Routine>& r) {
+void HostAccess::StepRoutine(const std::shared_ptr<Routine>& r) { StepRoutine(*r); }
+
+void HostAccess::StepRoutine(Routine& routine) {
+    Routine* r = &routine;
     if (r->done_ || r->stepping_) return;
     r->stepping_ = true;
     bool more = false;
@@ -503,7 +531,7 @@ void HostAccess::StepRoutine(const std::shared_ptr<Routine>& r) {
     r->stepping_ = false;
     if (r->done_) return;  // stopped during its own step
     if (!more) {
-        FinishRoutine(r);
+        FinishRoutine(System::SharedFrom(r));
         return;
     }
     r->wait_ = Routine::Wait::Frame;
@@ -514,9 +542,9 @@ void HostAccess::StepRoutine(const std::shared_ptr<Routine>& r) {
         return;
     }
     if (auto h = std::dynamic_pointer_cast<Routine>(current)) {
-        if (!h->done_ && h != r) {
+        if (!h->done_ && h.get() != r) {
             r->wait_ = Routine::Wait::Routine;
-            h->waiters_.push_back(r);
+            h->waiters_.push_back(System::SharedFrom(r));
         }
         return;
     }
@@ -525,7 +553,7 @@ void HostAccess::StepRoutine(const std::shared_ptr<Routine>& r) {
         if (r->done_) return;
         if (child && !child->done_) {
             r->wait_ = Routine::Wait::Routine;
-            child->waiters_.push_back(r);
+            child->waiters_.push_back(System::SharedFrom(r));
         }
     }
 }
@@ -582,11 +610,12 @@ void HostAccess::StepRoutines() {
     ++s.routineWalk;
     const size_t n = s.routines.size();
     for (size_t i = 0; i < n; ++i) {
-        std::shared_ptr<Routine> r = s.routines[i];
+        // The list owns the routine and is not compacted during the walk.
+        Routine* r = s.routines[i].get();
         if (r->done_) continue;
         if (r->wait_ == Routine::Wait::Frame ||
             (r->wait_ == Routine::Wait::Seconds && static_cast<double>(s.gameTicks) >= r->resumeAt_)) {
-            StepRoutine(r);
+            StepRoutine(*r);
         }
     }
     --s.routineWalk;
@@ -791,6 +820,7 @@ void EngineHost::Reset() {
     auto& s = S();
     detail::HostAccess::Teardown();
     s.enabled.clear();
+    s.graveyard.clear();
     s.holes = 0;
     s.pumps.clear();
     for (auto& h : s.phaseHooks) h.clear();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/scenes.h"
 #include "platform/engine/script_component.h"
 
 namespace Norq::Platform::detail {
@@ -32,6 +33,9 @@ struct HostAccess {
     // After activeSelf or the parent changed: recomputes the subtree's activity and
     // runs the callbacks it calls for.
     static void RefreshActivity(SceneObject& root);
+    // A finished build joins the live tree: activity recomputed without callbacks,
+    // then every object woken (unless its scene is still building).
+    static void Settle(SceneObject& root);
     // Wakes a finished build (every object of the subtree, pre-order).
     static void WakeTree(SceneObject& root);
 
@@ -73,6 +77,7 @@ struct HostAccess {
     static void CompactEnabled();
     static void StepRoutines();
     static void StepRoutine(const std::shared_ptr<MarletEngine::Routine>& r);
+    static void StepRoutine(MarletEngine::Routine& r);
     static void FinishRoutine(const std::shared_ptr<MarletEngine::Routine>& r);
     static void CompactRoutines();
     static void QuitCallbacks();
@@ -97,6 +102,9 @@ std::shared_ptr<SceneState> NewSceneState(std::string name, std::string path);
 // 0.02 s are exactly one second).
 int64_t GameTicks();
 
+void SetActive(const std::shared_ptr<SceneState>& next);
+void RaiseSceneLoaded(const MarletEngine::Scene& scene, MarletEngine::LoadSceneMode mode);
+void RaiseSceneUnloaded(const MarletEngine::Scene& scene);
 void RequestQuit(int status);
 // The virtual instant of a VirtualFrameDriver (100 ns ticks from its start).
 void SetVirtualClock(bool on, int64_t ticks);

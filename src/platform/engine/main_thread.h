@@ -12,7 +12,8 @@
 // Awaiting a platform Task suspends until it completes and then resumes the
 // coroutine on the main thread, at the start of a frame (at once, when the task is
 // already complete and the awaiting code runs on the main thread). Its error is
-// raised at the await.
+// raised at the await. EngineHost::Reset drops what is queued: a coroutine waiting
+// there is never resumed, so tests run the frames that finish their work.
 
 #include <coroutine>
 #include <functional>

@@ -65,6 +65,26 @@ public:
     static void Destroy(const std::shared_ptr<Object>& obj);
     static void DestroyImmediate(const std::shared_ptr<Object>& obj);
 
+    // A deep copy of a scene object with its children (of a component: of its object,
+    // giving the copy's matching component). Components are made anew from their type
+    // records and their fields copied through the field tables; references into the
+    // original tree point into the copy, others (assets) are shared. The copy wakes
+    // once complete, under `parent` (keeping its local placement unless
+    // worldPositionStays) or at the root of the active scene at the original's world
+    // placement; the root's name gets "(Clone)". A component type without a type record
+    // and parameterless constructor is a not-supported error, and nothing is built.
+    static std::shared_ptr<Object> Instantiate(const std::shared_ptr<Object>& original,
+                                               const std::shared_ptr<Transform>& parent = nullptr,
+                                               bool worldPositionStays = false);
+    template <class T>
+        requires std::is_base_of_v<Object, T>
+    static std::shared_ptr<T> Instantiate(const std::shared_ptr<T>& original,
+                                          const std::shared_ptr<Transform>& parent = nullptr,
+                                          bool worldPositionStays = false) {
+        return std::dynamic_pointer_cast<T>(
+            Instantiate(std::static_pointer_cast<Object>(original), parent, worldPositionStays));
+    }
+
 protected:
     Object();
     explicit Object(std::string name);
