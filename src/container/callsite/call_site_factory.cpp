@@ -178,13 +178,6 @@ void CallSiteFactory::StoreCallSite(const ServiceCacheKey& key, ServiceCallSiteP
     _callSiteCache.insert_or_assign(key, std::move(callSite));
 }
 
-std::recursive_mutex& CallSiteFactory::CallSiteLock(const System::Type* serviceType) {
-    std::lock_guard lock(_callSiteLocksMutex);
-    auto& slot = _callSiteLocks[serviceType];
-    if (!slot) slot = std::make_unique<std::recursive_mutex>();
-    return *slot;
-}
-
 ServiceCallSitePtr CallSiteFactory::GetCallSite(const System::Type* serviceType, CallSiteChain& callSiteChain) {
     if (!serviceType) throw System::ArgumentNullException("serviceType");
     if (auto site = CachedCallSite(ServiceCacheKey(serviceType, DefaultSlot))) return site;
@@ -211,10 +204,8 @@ ServiceCallSitePtr CallSiteFactory::CreateCallSite(const System::Type* serviceTy
             [this](const System::Type* type, CallSiteChain& chain) { return CreateCallSite(type, chain); },
             serviceType, callSiteChain);
     }
-    // The chain first: after a hop the waiting thread still holds the locks of the
-    // types on the path, so a cycle met on the worker must fail, not wait for them.
     callSiteChain.CheckCircularDependency(serviceType);
-    std::lock_guard lock(CallSiteLock(serviceType));
+    std::lock_guard lock(creationLock_);
     if (auto site = TryCreateExact(serviceType, callSiteChain)) return site;
     if (auto site = TryCreateOpenGeneric(serviceType, callSiteChain)) return site;
     return TryCreateEnumerable(serviceType, callSiteChain);
