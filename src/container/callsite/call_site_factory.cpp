@@ -168,13 +168,13 @@ std::optional<int32_t> CallSiteFactory::GetSlot(const ServiceDescriptor& service
 }
 
 ServiceCallSitePtr CallSiteFactory::CachedCallSite(const ServiceCacheKey& key) const {
-    std::shared_lock lock(_callSiteCacheMutex);
+    std::shared_lock lock(callSiteCacheMutex_);
     auto it = _callSiteCache.find(key);
     return it == _callSiteCache.end() ? nullptr : it->second;
 }
 
 void CallSiteFactory::StoreCallSite(const ServiceCacheKey& key, ServiceCallSitePtr callSite) {
-    std::unique_lock lock(_callSiteCacheMutex);
+    std::unique_lock lock(callSiteCacheMutex_);
     _callSiteCache.insert_or_assign(key, std::move(callSite));
 }
 

@@ -113,7 +113,7 @@ private:
     const ServiceDescriptorCacheItem* Lookup(const System::Type* serviceType) const;
 
     std::vector<DescriptorPtr> _descriptors;
-    mutable std::shared_mutex _callSiteCacheMutex;
+    mutable std::shared_mutex callSiteCacheMutex_;
     std::unordered_map<ServiceCacheKey, ServiceCallSitePtr> _callSiteCache;
     // Written only by Make, on the main thread while nothing resolves.
     std::unordered_map<const System::Type*, ServiceDescriptorCacheItem> _descriptorLookup;

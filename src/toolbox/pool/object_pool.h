@@ -90,9 +90,9 @@ public:
 
     const System::Type* ObjectType() const override { return System::TypeOf<T>(); }
 
-    int32_t CountAllLength() const override { return _countAllLength; }
-    void SetCountAllLength(int32_t value) { _countAllLength = value; }
-    int32_t CountActiveLength() const override { return _countAllLength - CountInactiveLength(); }
+    int32_t CountAllLength() const override { return countAllLength_; }
+    void SetCountAllLength(int32_t value) { countAllLength_ = value; }
+    int32_t CountActiveLength() const override { return countAllLength_ - CountInactiveLength(); }
     int32_t CountInactiveLength() const override { return static_cast<int32_t>(_pool.size()); }
 
     // The top idle object, or a new one (empty without a create function) when none is idle.
@@ -149,7 +149,7 @@ private:
         System::Liveness::Watch watch(liveness_);
         Pointer obj;
         if (_pool.empty()) {
-            ++_countAllLength;
+            ++countAllLength_;
             if (_onCreateFunc) {
                 obj = _onCreateFunc();
                 if (watch.Destroyed()) return obj;
@@ -203,7 +203,7 @@ private:
         }
     }
 
-    int32_t _countAllLength = 0;
+    int32_t countAllLength_ = 0;
     std::vector<Pointer> _pool;  // top is back()
     CreateFunc _onCreateFunc;
     ObjectAction _actionOnPop;
