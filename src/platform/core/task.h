@@ -41,8 +41,28 @@ struct TaskState {
         for (auto& c : run) c();
     }
 };
-// Runs `work` on a new worker thread with a full stack of its own.
+// Runs `work` on the worker pool: a bounded set of threads (sized from the hardware)
+// that start idle, so each job begins on a full stack. A worker that blocks waiting on
+// a task does not count against the bound, so nested waits (the container's hops)
+// cannot starve the pool. Joined at shutdown; after it, work runs on the caller.
 void StartWorker(std::function<void()> work);
+// Joins the pool once the queued work has run (the main job calls it before it
+// returns; a static destructor does it otherwise). Idempotent.
+void ShutdownWorkers();
+// The pool's thread bound and its live threads (tests).
+size_t WorkerLimit();
+size_t WorkerThreads();
+// Marks the current thread as waiting (a pool worker waiting lets the pool grow).
+class BlockingRegion {
+public:
+    BlockingRegion();
+    ~BlockingRegion();
+    BlockingRegion(const BlockingRegion&) = delete;
+    BlockingRegion& operator=(const BlockingRegion&) = delete;
+
+private:
+    bool worker_;
+};
 }  // namespace detail
 
 template <class T = void>
@@ -104,7 +124,12 @@ public:
     // Blocks until the task ends; raises its error again.
     void Wait() const {
         std::unique_lock lock(state_->mutex);
-        state_->done.wait(lock, [&] { return state_->completed; });
+        if (!state_->completed) {
+            lock.unlock();
+            detail::BlockingRegion waiting;
+            lock.lock();
+            state_->done.wait(lock, [&] { return state_->completed; });
+        }
         if (state_->error) std::rethrow_exception(state_->error);
     }
     // Blocks, then the result (or the error).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #include "platform/core/exceptions.h"
@@ -36,6 +38,30 @@ TEST(PlatformTask, ContinuationsRunOnCompletion) {
     source.GetTask().ContinueWith([&] { late = true; });
     EXPECT_TRUE(late);
     EXPECT_TRUE(Task<>::CompletedTask().IsCompleted());
+}
+
+TEST(PlatformTask, WorkersAreBoundedAndNestedWaitsDoNotStarveThem) {
+    std::vector<Task<int>> tasks;
+    for (int i = 0; i < 200; ++i) tasks.push_back(Task<int>::Run([i] { return i; }));
+    int sum = 0;
+    for (auto& t : tasks) sum += t.Result();
+    EXPECT_EQ(sum, 199 * 200 / 2);
+    EXPECT_LE(detail::WorkerThreads(), detail::WorkerLimit());
+
+    // Each level waits on the next from a worker: deeper than the bound, as the
+    // container's hops may go, without a deadlock.
+    const int depth = static_cast<int>(detail::WorkerLimit()) + 8;
+    std::function<int(int)> nest = [&](int d) -> int {
+        if (d == 0) return 0;
+        return Task<int>::Run([&, d] { return nest(d - 1) + 1; }).Result();
+    };
+    EXPECT_EQ(Task<int>::Run([&] { return nest(depth); }).Result(), depth);
+}
+
+TEST(PlatformTask, AfterShutdownWorkRunsOnTheCaller) {
+    detail::ShutdownWorkers();
+    auto caller = std::this_thread::get_id();
+    EXPECT_EQ(Task<std::thread::id>::Run([] { return std::this_thread::get_id(); }).Result(), caller);
 }
 
 TEST(StackQuery, FreshThreadsHaveRoom) {

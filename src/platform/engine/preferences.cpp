@@ -1,0 +1,170 @@
+#include "platform/engine/preferences.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "platform/core/exceptions.h"
+#include "platform/engine/application.h"
+#include "platform/engine/host_internal.h"
+#include "platform/log/engine_log.h"
+
+namespace MarletEngine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Store {
+    std::mutex mutex;
+    std::optional<std::string> loadedFrom;  // the file the map was read from
+    std::map<std::string, std::string> values;
+};
+Store& S() {
+    static Store* s = new Store;
+    return *s;
+}
+
+std::string PathOf(const std::string& folder) { return (fs::path(folder) / "preferences.json").string(); }
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::string& path) {
+    throw System::IOException(what + " \"" + path + "\": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, const std::string& data, const std::string& path) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowIo("Cannot write", path);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Temporary file, flush, rename, flush of the folder.
+void WriteThrough(const std::string& file, const std::map<std::string, std::string>& values) {
+    const fs::path path(file);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const std::string tmp = file + ".tmp";
+    const std::string text = Json(values).dump();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) ThrowIo("Cannot create", tmp);
+    try {
+        WriteAll(fd, text, tmp);
+        if (::fsync(fd) != 0) ThrowIo("Cannot flush", tmp);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        ThrowIo("Cannot close", tmp);
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        ThrowIo("Cannot replace", file);
+    }
+    const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void LoadLocked(Store& s) {
+    const std::string file = PathOf(Application::PersistentDataPath());
+    if (s.loadedFrom == file) return;
+    s.values.clear();
+    s.loadedFrom = file;
+    std::error_code ec;
+    // A temporary file is what a write cut short left behind; the real file is whole.
+    fs::remove(file + ".tmp", ec);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    try {
+        Json j = Json::parse(buf.str());
+        if (!j.is_object()) throw std::runtime_error("not a record of texts");
+        std::map<std::string, std::string> values;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!it.value().is_string()) throw std::runtime_error("the value of \"" + it.key() + "\" is not a text");
+            values[it.key()] = it.value().get<std::string>();
+        }
+        s.values = std::move(values);
+    } catch (const std::exception& e) {
+        in.close();
+        fs::rename(file, file + ".bad", ec);
+        Norq::Platform::EngineLog::LogWarning("Preferences: \"" + file + "\" is malformed (" + e.what() +
+                                              "); kept aside as preferences.json.bad, starting empty.");
+    }
+}
+
+void ResetStore() {
+    std::lock_guard lock(S().mutex);
+    S().loadedFrom.reset();
+    S().values.clear();
+}
+
+[[maybe_unused]] const bool registered = (Norq::Platform::detail::AddResetHook(&ResetStore), true);
+
+}  // namespace
+
+bool Preferences::HasKey(const std::string& key) {
+    std::lock_guard lock(S().mutex);
+    LoadLocked(S());
+    return S().values.count(key) != 0;
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
+    std::lock_guard lock(S().mutex);
+    LoadLocked(S());
+    auto it = S().values.find(key);
+    return it == S().values.end() ? defaultValue : it->second;
+}
+
+void Preferences::SetString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(S().mutex);
+    LoadLocked(S());
+    auto next = S().values;
+    next[key] = value;
+    WriteThrough(*S().loadedFrom, next);
+    S().values = std::move(next);
+}
+
+void Preferences::DeleteKey(const std::string& key) {
+    std::lock_guard lock(S().mutex);
+    LoadLocked(S());
+    if (!S().values.count(key)) return;
+    auto next = S().values;
+    next.erase(key);
+    WriteThrough(*S().loadedFrom, next);
+    S().values = std::move(next);
+}
+
+void Preferences::DeleteAll() {
+    std::lock_guard lock(S().mutex);
+    LoadLocked(S());
+    WriteThrough(*S().loadedFrom, {});
+    S().values.clear();
+}
+
+std::string Preferences::FilePath() { return PathOf(Application::PersistentDataPath()); }
+
+void Preferences::Reload() { ResetStore(); }
+
+}  // namespace MarletEngine
