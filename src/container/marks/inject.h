@@ -24,8 +24,8 @@
 namespace Norq {
 
 // The provider field. It never owns the provider, which owns the singletons that keep
-// one: an owning pointer is kept weakly, and a pointer that owns nothing (what the
-// container hands its own factories for its root scope) is kept as it is.
+// one: a pointer with an owner (the container's scope handles too) is kept weakly, and
+// one that owns nothing is kept as it is.
 class InjectProvider {
 public:
     InjectProvider() = default;
