@@ -33,6 +33,12 @@ private:
     Watch* top_ = nullptr;
 };
 
+// g++ 12 takes the owner keeping a stack watch for a dangling pointer; the watch takes
+// itself off the list before it goes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 class Liveness::Watch {
 public:
     explicit Watch(Liveness& owner) noexcept : owner_(&owner), outer_(owner.top_) { owner.top_ = this; }
@@ -51,6 +57,10 @@ private:
     Watch* outer_;
     bool destroyed_ = false;
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 inline Liveness::~Liveness() {
     for (Watch* w = top_; w != nullptr; w = w->outer_) w->destroyed_ = true;
