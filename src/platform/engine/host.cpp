@@ -370,7 +370,14 @@ void HostAccess::DestroyTree(SceneObject& root) {
         o->scene_ = nullptr;
         o->parent_ = nullptr;
     }
-    for (const auto& o : order) o->children_.clear();
+    for (const auto& o : order) {
+        // A child left out of `order` was already being destroyed (a callback of its own
+        // destruction destroyed this tree): it must not reach back into a freed parent.
+        for (const auto& child : o->children_) {
+            if (!child->destroyed_) child->parent_ = nullptr;
+        }
+        o->children_.clear();
+    }
 }
 
 void HostAccess::DiscardTree(SceneObject& root) {
