@@ -380,6 +380,14 @@ void HostAccess::DestroyTree(SceneObject& root) {
     }
 }
 
+void HostAccess::DestroySceneObjects(SceneState& scene) {
+    // Destruction callbacks may create objects; bounded so that cannot go on for ever.
+    for (int round = 0; round < 8 && !scene.roots.empty(); ++round) {
+        for (const auto& r : std::vector(scene.roots)) DestroyTree(*r);
+    }
+    for (const auto& r : std::vector(scene.roots)) DiscardTree(*r);
+}
+
 void HostAccess::DiscardTree(SceneObject& root) {
     auto keep = System::SharedFrom(&root);
     std::function<void(SceneObject&)> drop = [&](SceneObject& o) {
@@ -651,14 +659,7 @@ void HostAccess::QuitCallbacks() {
 void HostAccess::Teardown() {
     std::vector<std::shared_ptr<SceneState>> scenes = LoadedScenes();
     if (auto keep = KeepSceneState()) scenes.push_back(keep);
-    for (const auto& s : scenes) {
-        // Destruction callbacks may create objects; bounded so that cannot go on for ever.
-        for (int round = 0; round < 8 && !s->roots.empty(); ++round) {
-            const auto roots = s->roots;
-            for (const auto& r : roots) DestroyTree(*r);
-        }
-        for (const auto& r : std::vector(s->roots)) DiscardTree(*r);
-    }
+    for (const auto& s : scenes) DestroySceneObjects(*s);
     auto& st = S();
     st.pendingDestroy.clear();
     for (const auto& r : std::vector(st.routines)) StopRoutine(r);
