@@ -534,6 +534,7 @@ void HostAccess::StepRoutine(Routine& routine) {
     Routine* r = &routine;
     if (r->done_ || r->stepping_) return;
     r->stepping_ = true;
+    r->lastStepFrame_ = S().frameCount;
     bool more = false;
     System::ObjectPtr current;
     try {
@@ -627,7 +628,9 @@ void HostAccess::StepRoutines() {
     for (size_t i = 0; i < n; ++i) {
         // The list owns the routine and is not compacted during the walk.
         Routine* r = s.routines[i].get();
-        if (r->done_) continue;
+        // Started earlier in this frame (its first step ran then), or resumed in this
+        // walk by the end of a routine it waited on: it has had this frame's step.
+        if (r->done_ || r->lastStepFrame_ == s.frameCount) continue;
         if (r->wait_ == Routine::Wait::Frame ||
             (r->wait_ == Routine::Wait::Seconds && static_cast<double>(s.gameTicks) >= r->resumeAt_)) {
             StepRoutine(*r);

@@ -143,6 +143,37 @@ TEST(EngineRoutines, StopsByHandleEnumeratorAllAndDeactivation) {
     EXPECT_EQ(r.log->back(), "d1");
 }
 
+Iterator Stamped(std::shared_ptr<Log> log, std::string name, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        log->push_back(name + "@" + std::to_string(Time::FrameCount()));
+        co_yield nullptr;
+    }
+}
+
+Iterator AfterOther(std::shared_ptr<Log> log, std::shared_ptr<Routine> other) {
+    co_yield other;
+    for (int i = 0; i < 2; ++i) {
+        log->push_back("after@" + std::to_string(Time::FrameCount()));
+        co_yield nullptr;
+    }
+}
+
+TEST(EngineRoutines, OneStepAFrameWhereverTheyStart) {
+    Rig r;
+    // Started in the start phase and in a frame callback: the first step at once, the
+    // next in the following frame.
+    r.probe->hook = [&r](const std::string& what) {
+        if (what == "Start") r.probe->StartRoutine(Stamped(r.log, "start", 3));
+        if (what == "Update" && Time::FrameCount() == 1) r.probe->StartRoutine(Stamped(r.log, "update", 3));
+    };
+    // Resumed in the walk by the end of the routine it waits on (which comes first).
+    auto shortOne = r.probe->StartRoutine(Stamped(r.log, "short", 1));
+    r.probe->StartRoutine(AfterOther(r.log, shortOne));
+    r.Frames(4);
+    EXPECT_EQ(*r.log, (Log{"short@0", "start@1", "update@1", "after@1", "after@2", "start@2", "update@2", "start@3",
+                           "update@3"}));
+}
+
 Iterator StopsItself(std::shared_ptr<Log> log, ScriptComponent* owner, std::shared_ptr<Routine>* self) {
     log->push_back("step");
     co_yield nullptr;
