@@ -392,6 +392,13 @@ void HostAccess::DiscardTree(SceneObject& root) {
     auto keep = System::SharedFrom(&root);
     std::function<void(SceneObject&)> drop = [&](SceneObject& o) {
         for (const auto& c : o.components_) {
+            // Left over from destruction rounds, it may have woken and run routines.
+            if (auto* sc = dynamic_cast<ScriptComponent*>(c.get())) StopRoutines(*sc);
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                RemoveEnabled(*c);
+            }
+            Unqueue(*c);
             c->ownerRaw_ = nullptr;
             c->owner_.reset();
             c->destroyed_ = true;
@@ -516,7 +523,9 @@ std::shared_ptr<Routine> HostAccess::StartRoutine(ScriptComponent& owner, System
         EngineLog::LogError("A routine cannot start without an enumerator.");
         return nullptr;
     }
-    if (!o || owner.destroyed_ || owner.dying_ || !o->activeInHierarchy_) {
+    // A template's or a build's components have not woken: nothing would stop a routine
+    // there before the object goes away.
+    if (!o || owner.destroyed_ || owner.dying_ || !owner.awoken_ || !o->activeInHierarchy_) {
         EngineLog::LogError("A routine cannot start on \"" + owner.Name() +
                             "\": its scene object is inactive or destroyed.");
         return nullptr;

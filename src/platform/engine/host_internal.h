@@ -44,7 +44,7 @@ struct HostAccess {
     static void DestroyNow(const std::shared_ptr<MarletEngine::Object>& obj);
     static void DestroyTree(SceneObject& root);
     static void DestroyComponent(Component& c);
-    // Drops a never-woken build without callbacks.
+    // Drops a never-woken build (or what destruction rounds left) without callbacks.
     static void DiscardTree(SceneObject& root);
     // Destroys every root of the scene with its callbacks (objects those callbacks make
     // there go too, a few rounds deep; what is left then is dropped without callbacks).

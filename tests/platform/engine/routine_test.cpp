@@ -2,6 +2,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/frame_driver.h"
+#include "platform/engine/scenes.h"
 #include "platform/engine/time.h"
 #include "platform/engine/unhandled_error.h"
 #include "platform/log/engine_log.h"
@@ -231,6 +232,44 @@ TEST(EngineRoutines, DestroyingTheComponentInsideItsRoutine) {
     r.probe.reset();  // only the scene (and the running step) keep them
     r.Frames(3);
     EXPECT_EQ(*r.log, Log{"after destroy"});
+}
+
+// Counts its frame callbacks and routine steps; every one destroyed makes another.
+class Respawner : public ScriptComponent {
+public:
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+    static std::shared_ptr<Respawner> Spawn(std::shared_ptr<int> calls) {
+        auto r = std::make_shared<Respawner>();
+        r->calls = std::move(calls);
+        SceneObject::Create("Respawner")->AddComponentInstance(r);
+        return r;
+    }
+
+protected:
+    static Iterator Count(std::shared_ptr<int> calls) {
+        for (;;) {
+            ++*calls;
+            co_yield nullptr;
+        }
+    }
+    void Awake() override { StartRoutine(Count(calls)); }
+    void Update() override { ++*calls; }
+    void OnDestroy() override { Spawn(calls); }
+};
+
+TEST(EngineRoutines, WhatDestructionRoundsLeaveOfAnUnloadRunsNoMore) {
+    Rig r;
+    Scene doomed = Scenes::CreateScene("Doomed");
+    Scenes::SetActiveScene(doomed);  // the new ones land there while it unloads
+    auto calls = std::make_shared<int>(0);
+    Respawner::Spawn(calls);
+    r.Frame();
+    ASSERT_GT(*calls, 0);
+    EXPECT_TRUE(Scenes::UnloadScene(doomed));
+    *calls = 0;
+    r.Frames(3);
+    EXPECT_EQ(*calls, 0);
 }
 
 TEST(Enumerators, IteratorMethodsStepAndEnd) {

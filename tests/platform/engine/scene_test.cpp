@@ -386,6 +386,26 @@ TEST(SceneDescriptions, DataAssetsFillThroughTheTables) {
     EXPECT_THROW(SceneDescription::FillFields(*asset, Json::parse(R"({"title": 5})")), System::FormatException);
 }
 
+System::Collections::Iterator TwoSteps(std::shared_ptr<int> steps) {
+    ++*steps;
+    co_yield nullptr;
+    ++*steps;
+}
+
+TEST(Instantiate, ATemplatesComponentsRunNoRoutines) {
+    Rig rig;
+    auto steps = std::make_shared<int>(0);
+    {
+        Norq::Platform::ScopedLogCapture capture;
+        auto made = SceneDescription::BuildTemplate(Json::parse(R"({"name": "T", "components": [{"type": "SceneTests.Mover"}]})"));
+        // It never woke, and nothing would stop the routine when the template goes.
+        EXPECT_EQ(made->GetComponent<Mover>()->StartRoutine(TwoSteps(steps)), nullptr);
+        EXPECT_EQ(capture.Sink().Lines().size(), 1u);
+    }
+    rig.driver.StepFrames(2);
+    EXPECT_EQ(*steps, 0);
+}
+
 TEST(Instantiate, RefusesComponentsItCannotCopyAndBuildsNothing) {
     Rig rig;
     auto o = SceneObject::Create("o");
