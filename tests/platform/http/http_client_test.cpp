@@ -408,6 +408,20 @@ TEST_F(HttpClientTest, DisposingARequestInFlightCancelsItAndItsCallbackNeverRuns
     EXPECT_EQ(fast->Text(), "f");
 }
 
+TEST_F(HttpClientTest, DisposingARequestThatOnlyTheClientStillHoldsTouchesNothingFreed) {
+    server.Route("GET", "/slow", {.delay = std::chrono::seconds(5)});
+    HttpRequest* unowned = nullptr;
+    {
+        auto request = HttpRequest::Get(server.Url("/slow"));
+        unowned = request.get();
+        request->Send([](const RequestPtr&) {});
+    }
+    driver.Step();
+    // The client keeps a request in flight alive; cancelling drops that last reference.
+    unowned->Dispose();
+    EXPECT_EQ(HttpClient::InFlight(), 0u);
+}
+
 // Sends two requests and pumps until both answers wait in one poll.
 class HttpClientBatchTest : public HttpClientTest {
 protected:
