@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <thread>
+#include <optional>
+
+#include <unistd.h>
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/frame_driver.h"
@@ -457,19 +461,32 @@ TEST_F(WebNetManagerTest, ACallbackMayReleaseTheManagerDuringTheStep) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
+// Both requests end in one poll (a local file is read whole inside the poll that first
+// moves its transfer), in either order of sending.
 TEST_F(WebNetManagerTest, AStepErrorDoesNotCutOffTheOtherCompletionsOfThePoll) {
-    server.Route("GET", "/missing", {.status = 404, .delay = std::chrono::milliseconds(30)});
-    server.Route("GET", "/late-ok", {.body = "{\"name\":\"b\",\"level\":2}", .delay = std::chrono::milliseconds(30)});
-    manager->SetServer(server.Url());
-    auto failing = manager->Http_Get_RequestAsync("/missing");
-    auto fine = IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, "/late-ok", ResponseDataType::JsonData);
-    ASSERT_TRUE(PumpUntil(driver, [&] { return server.RequestCount() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    driver.Step();
-    EXPECT_TRUE(failing.IsCompleted());
-    ASSERT_TRUE(fine.IsCompleted());
-    EXPECT_EQ(fine.Result()->level, 2);
-    EXPECT_EQ(reports.size(), 1u);
+    const auto dir = std::filesystem::temp_directory_path() / ("norq_web_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "ok.json") << "{\"name\":\"b\",\"level\":2}";
+    const std::string okUrl = "file://" + (dir / "ok.json").string();
+    const std::string absentUrl = "file://" + (dir / "absent.json").string();
+    for (const bool failingFirst : {true, false}) {
+        SCOPED_TRACE(failingFirst ? "failing one sent first" : "failing one sent second");
+        reports.clear();
+        std::optional<ValueTask<HttpRequestPtr>> failing;
+        std::optional<ValueTask<std::shared_ptr<Sample>>> fine;
+        if (!failingFirst)
+            fine.emplace(IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, okUrl, ResponseDataType::JsonData));
+        failing.emplace(manager->Http_Get_RequestAsync(absentUrl));
+        if (failingFirst)
+            fine.emplace(IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, okUrl, ResponseDataType::JsonData));
+        driver.Step();
+        EXPECT_TRUE(failing->IsCompleted());
+        ASSERT_TRUE(fine->IsCompleted());
+        EXPECT_EQ(fine->Result()->level, 2);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_THAT(reports[0], HasSubstr("Address : " + absentUrl + "  ,  Error Data : "));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
