@@ -461,6 +461,52 @@ TEST_F(WebNetManagerTest, ACallbackMayReleaseTheManagerDuringTheStep) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
+// A hook of the step may dispose the request or reset the client: the step goes on in
+// order and still raises the address error made of what it read before calling out.
+TEST_F(WebNetManagerTest, AHookThatDisposesTheRequestOrResetsTheClientLeavesTheStepWhole) {
+    server.Route("GET", "/missing", {.status = 404, .body = "{}"});
+    manager->SetServer(server.Url());
+    const std::string expected = "Address : " + server.Url("/missing") + "  ,  Error Data : HTTP/1.1 404 Not Found";
+    enum class Hook { After, Completed, Error };
+    struct Case {
+        const char* name;
+        Hook hook;
+        bool resetClient;
+    };
+    const Case cases[] = {
+        {"after disposes", Hook::After, false},          {"completed disposes", Hook::Completed, false},
+        {"error disposes", Hook::Error, false},          {"after resets the client", Hook::After, true},
+        {"completed resets the client", Hook::Completed, true}, {"error resets the client", Hook::Error, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> events;
+        auto act = [&](Hook at, const HttpRequestPtr& r) {
+            if (at != c.hook) return;
+            if (c.resetClient) HttpClient::Reset();
+            else r->Dispose();
+        };
+        manager->SetOnSendRequestAfter([&](const HttpRequestPtr& r, const WebRequestAction&) {
+            events.push_back("after");
+            act(Hook::After, r);
+        });
+        manager->SetOnHttpWebError([&](const HttpRequestPtr& r) {
+            events.push_back("error");
+            act(Hook::Error, r);
+        });
+        reports.clear();
+        manager->Http_Get_Request("/missing?sign=secret",
+                                  [&](const HttpRequestPtr& r) {
+                                      events.push_back("completed");
+                                      act(Hook::Completed, r);
+                                  },
+                                  {}, {});
+        ASSERT_TRUE(PumpUntil(driver, [&] { return !reports.empty(); }));
+        EXPECT_THAT(events, ElementsAre("after", "completed", "error"));
+        EXPECT_EQ(reports, std::vector<std::string>{expected});
+    }
+}
+
 // Both requests end in one poll (a local file is read whole inside the poll that first
 // moves its transfer), in either order of sending.
 TEST_F(WebNetManagerTest, AStepErrorDoesNotCutOffTheOtherCompletionsOfThePoll) {
