@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,19 +302,22 @@ TEST_F(HttpClientTest, ChunkedBodiesAndRedirectsArriveWhole) {
 }
 
 TEST_F(HttpClientTest, APacedBodyShowsProgressOverSeveralPolls) {
-    server.Route("GET", "/paced", {.body = std::string(4000, 'p'), .bytesPerSecond = 20000});
+    // Eight pieces 50 ms apart: a poll now and then, even on a busy machine, sees a few.
+    server.Route("GET", "/paced", {.body = std::string(8000, 'p'), .bytesPerSecond = 20000});
     auto request = HttpRequest::Get(server.Url("/paced"));
     request->Send();
-    std::set<float> progress;
+    std::vector<float> progress;
     ASSERT_TRUE(PumpUntil(driver, [&] {
-        progress.insert(request->DownloadProgress());
+        progress.push_back(request->DownloadProgress());
         return request->IsDone();
     }));
-    EXPECT_EQ(request->ExpectedBytes(), 4000);
-    EXPECT_EQ(request->DownloadedBytes(), 4000u);
+    EXPECT_EQ(request->ExpectedBytes(), 8000);
+    EXPECT_EQ(request->DownloadedBytes(), 8000u);
     // Some values strictly between nothing and done, never going back.
-    const size_t between = std::count_if(progress.begin(), progress.end(), [](float p) { return p > 0 && p < 1; });
-    EXPECT_GE(between, 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    const std::set<float> between(std::find_if(progress.begin(), progress.end(), [](float p) { return p > 0; }),
+                                  std::find(progress.begin(), progress.end(), 1.0f));
+    EXPECT_GE(between.size(), 2u);
 }
 
 TEST_F(HttpClientTest, ADownloadFileGetsOnlyASuccessfulBody) {
