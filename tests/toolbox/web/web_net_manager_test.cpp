@@ -507,6 +507,41 @@ TEST_F(WebNetManagerTest, AHookThatDisposesTheRequestOrResetsTheClientLeavesTheS
     }
 }
 
+// A hook's error leaves the step where it was raised and reaches the host; the request
+// is disposed all the same.
+TEST_F(WebNetManagerTest, AHookThatRaisesEndsTheStepThereAndTheRequestIsStillDisposed) {
+    server.Route("GET", "/missing", {.status = 404});
+    manager->SetServer(server.Url());
+    struct Case {
+        const char* raisingHook;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"after", {"after"}},
+        {"completed", {"after", "completed"}},
+        {"error", {"after", "completed", "error"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raisingHook);
+        std::vector<std::string> events;
+        HttpRequestPtr seen;
+        auto hook = [&](const char* name, const HttpRequestPtr& r) {
+            events.push_back(name);
+            seen = r;
+            if (std::string(name) == c.raisingHook) throw System::InvalidOperationException(std::string(name) + " broke");
+        };
+        manager->SetOnSendRequestAfter([&](const HttpRequestPtr& r, const WebRequestAction&) { hook("after", r); });
+        manager->SetOnHttpWebError([&](const HttpRequestPtr& r) { hook("error", r); });
+        reports.clear();
+        manager->Http_Get_Request("/missing", [&](const HttpRequestPtr& r) { hook("completed", r); }, {}, {});
+        ASSERT_TRUE(PumpUntil(driver, [&] { return !reports.empty(); }));
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(reports, std::vector<std::string>{std::string(c.raisingHook) + " broke"});
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(seen->IsDisposed());
+    }
+}
+
 // Both requests end in one poll (a local file is read whole inside the poll that first
 // moves its transfer), in either order of sending.
 TEST_F(WebNetManagerTest, AStepErrorDoesNotCutOffTheOtherCompletionsOfThePoll) {
