@@ -61,11 +61,14 @@ TEST_F(DataPointTest, KnownKeysGoToTheBridgeAndTheAnalyticsInsteadOfTheLog) {
         {[] { NorqLog::DataPoint("Game_44_Single_Click"); }, "DataPoint(\"Game_44_Single_Click\", \" 点击单身公寓\")",
          " 点击单身公寓"},
     };
+    size_t eventsAtTheBridge = 0;
+    control->onDataPoint = [&] { eventsAtTheBridge = Events().size(); };
     for (const auto& c : cases) {
         control->calls.clear();
         const size_t events = Events().size();
         c.send();
         EXPECT_EQ(control->calls, std::vector<std::string>{c.sent});
+        EXPECT_EQ(eventsAtTheBridge, events);  // the bridge first, then the analytics event
         ASSERT_EQ(Events().size(), events + 1);
         EXPECT_EQ(Events().back(), c.event);
     }
