@@ -139,6 +139,7 @@ struct BadFrameCase {
     bool registered;
     bool decoder;
 };
+void PrintTo(const BadFrameCase& c, std::ostream* os) { *os << c.name; }
 
 class AdapterBadFrame : public AdapterRig, public ::testing::WithParamInterface<BadFrameCase> {};
 
