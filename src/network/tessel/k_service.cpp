@@ -296,6 +296,8 @@ void KService::CheckAcceptTimeouts(uint32_t now) {
         }
     }
     for (const auto& channel : due) {
+        // An earlier one's listener may have closed it (or stopped the service).
+        if (channel->Id() == 0) continue;
         try {
             channel->OnError(SocketError2::AcceptTimeout);
         } catch (const std::exception& e) {

@@ -389,6 +389,30 @@ TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) 
     ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.seen.back() == "closed 100"; }));
 }
 
+// Two pending channels time out in one pass; the first one's error listener stops the
+// service, which closes the second: it is not reported as timed out after that.
+TEST(TesselCallbacks, ErrorCallbackThatStopsDuringTheAcceptTimeoutsReportsNoClosedChannel) {
+    Rig rig;
+    rig.service->ErrorCallback = [&](uint32_t id, int32_t code) {
+        rig.events.seen.push_back("error " + std::to_string(id) + " " + std::to_string(code));
+        rig.service->Stop();
+    };
+    RawPeer other(rig.wire, IPEndPoint(kStrangerHost, 9000));
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    other.SendTo(kServerAt, {1, 0, 6, 0, 0, 0});
+    rig.Pass();
+    ASSERT_EQ(rig.service->PendingAcceptCount(), 2u);
+    rig.Pass(30000);
+    ASSERT_FALSE(rig.events.seen.empty());
+    const std::string first = rig.events.seen.front();
+    EXPECT_TRUE(first == "error 1 20002" || first == "error 2 20002") << first;
+    EXPECT_EQ(std::count_if(rig.events.seen.begin(), rig.events.seen.end(),
+                            [](const std::string& e) { return e.starts_with("error"); }),
+              1);
+    EXPECT_EQ(std::count(rig.events.seen.begin(), rig.events.seen.end(), "closed 1"), 1);
+    EXPECT_EQ(std::count(rig.events.seen.begin(), rig.events.seen.end(), "closed 2"), 1);
+}
+
 TEST(TesselCallbacks, CallbackMayReleaseTheLastReferenceToTheService) {
     Connected c;
     std::weak_ptr<KService> weak = c.server;
