@@ -111,16 +111,30 @@ std::shared_ptr<KChannel> KService::CreateChannel(const IPEndPoint& remote, bool
     return channel;
 }
 
-void KService::DropPending(const KChannel& channel) {
-    // A server channel is pending until it connects.
-    if (!channel.IsAccept() || channel.IsConnected()) return;
-    auto pending = waitAcceptChannels_.find(PendingKey{channel.RemoteEndPoint(), channel.RemoteId()});
-    if (pending != waitAcceptChannels_.end() && pending->second.get() == &channel) {
-        waitAcceptChannels_.erase(pending);
+namespace {
+
+template <class Map>
+void EraseChannel(Map& map, const typename Map::key_type& key, const KChannel& channel) {
+    auto found = map.find(key);
+    if (found != map.end() && &*found->second == &channel) {
+        map.erase(found);
         return;
     }
     // Its RemoteId was changed by hand since.
-    std::erase_if(waitAcceptChannels_, [&](const auto& entry) { return entry.second.get() == &channel; });
+    std::erase_if(map, [&](const auto& entry) { return &*entry.second == &channel; });
+}
+
+}  // namespace
+
+void KService::DropPending(const KChannel& channel) {
+    if (!channel.IsAccept()) return;
+    const PendingKey key{channel.RemoteEndPoint(), channel.RemoteId()};
+    // A server channel is pending until it connects.
+    if (channel.IsConnected()) {
+        EraseChannel(acceptedChannels_, key, channel);
+    } else {
+        EraseChannel(waitAcceptChannels_, key, channel);
+    }
 }
 
 void KService::RemoveChannel(uint32_t channelId) {
@@ -210,6 +224,7 @@ void KService::Stop() {
     handles_.clear();
     lastChannel_.reset();
     waitAcceptChannels_.clear();
+    acceptedChannels_.clear();
     timeoutChannels_.clear();
     if (socket_) socket_->Close();
     socket_.reset();
@@ -377,6 +392,11 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
     if (auto pending = waitAcceptChannels_.find(PendingKey{from, a}); pending != waitAcceptChannels_.end()) {
         channel = pending->second;
     } else {
+        if (acceptedChannels_.contains(PendingKey{from, a})) {
+            // Sent before the reply arrived, delivered after the client's first Data.
+            Dropped("握手请求: 通道已连接", from);
+            return;
+        }
         if (waitAcceptChannels_.size() >= maxPendingAccepts_) {
             Dropped("等待连接数已满", from);
             return;
@@ -421,6 +441,7 @@ void KService::HandleData(DataStream& stream, size_t size, const IPEndPoint& fro
     if (channel->IsAccept() && !channel->IsConnected()) {
         DropPending(*channel);
         channel->OnConnected();
+        acceptedChannels_.insert_or_assign(PendingKey{from, channel->RemoteId()}, channel.get());
         if (AcceptCallback) {
             auto callback = AcceptCallback;
             callback(id);

@@ -114,6 +114,7 @@ private:
 
     uint32_t NewChannelId() const;
     std::shared_ptr<KChannel> CreateChannel(const IPEndPoint& remote, bool isAccept);
+    // Forgets a server channel's client: its pending entry, or its connected one.
     void DropPending(const KChannel& channel);
     void RemoveChannel(uint32_t channelId);
 
@@ -149,6 +150,9 @@ private:
         }
     };
     std::unordered_map<PendingKey, std::shared_ptr<KChannel>, PendingKeyHash> waitAcceptChannels_;
+    // Connected server channels by the same key: a late copy of a request must not open
+    // a second channel, whose accept time-out would close the client's live one.
+    std::unordered_map<PendingKey, const KChannel*, PendingKeyHash> acceptedChannels_;
     std::vector<std::shared_ptr<KChannel>> timeoutChannels_;
     SlotCollection<std::shared_ptr<KChannel>> channels_;
     std::unordered_map<uint32_t, uint32_t> handles_;  // channel id -> its slot handle

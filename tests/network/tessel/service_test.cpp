@@ -221,6 +221,28 @@ TEST(TesselPeers, TwoClientsOnOneAddressGetTheirOwnChannels) {
     EXPECT_EQ(pair.client->Get(a)->RemoteId() + other->Get(b)->RemoteId(), 201u);
 }
 
+// A copy of the client's request that arrives after its first Data (reordered or
+// duplicated on the way) opens no second server channel, whose accept time-out would
+// send Disconnects addressed to the client's live channel 30 s later.
+TEST(TesselPeers, LateCopyOfARequestLeavesTheConnectionItOpenedAlone) {
+    Connected c;
+    c.wire.Inject(c.clientAt, kServerAt, Cat({{1, 0}, Le32(c.clientId)}));
+    c.Pass();
+    EXPECT_EQ(c.server->PendingAcceptCount(), 0u);
+    EXPECT_TRUE(c.log.Contains("握手请求: 通道已连接"));
+    c.Pass(30000);
+    c.Pass();
+    EXPECT_TRUE(c.clientEvents.seen.empty());
+    EXPECT_TRUE(c.serverEvents.seen.empty());
+    c.client->Send(c.clientId, Message(2, 2), 1);
+    ASSERT_TRUE(c.RunUntil([&] { return c.serverEvents.messages.size() == 2; }));
+    // Once that channel is gone, the same client endpoint and id may open a new one.
+    c.server->Disconnect(c.serverId, 0);
+    c.wire.Inject(c.clientAt, kServerAt, Cat({{1, 0}, Le32(c.clientId)}));
+    c.server->LateUpdate();
+    EXPECT_EQ(c.server->PendingAcceptCount(), 1u);
+}
+
 TEST(TesselPeers, PendingHandshakesAreBounded) {
     Rig rig(true, 3);
     std::vector<std::unique_ptr<RawPeer>> clients;
