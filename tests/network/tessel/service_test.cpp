@@ -366,17 +366,28 @@ TEST(TesselCallbacks, AcceptCallbackThatSendsLeavesTheDatagramBeingHandledIntact
     EXPECT_EQ(pair.serverEvents.messages[1], Message(2, 300));
 }
 
-// Sends of Data datagrams fail from a given moment; handshakes and the rest go through.
-class RefusingSocket final : public IDatagramSocket {
+// A socket on the wire whose faults the test switches: Data datagrams refused from a
+// given moment (handshakes and the rest go through), receive errors for a number of
+// reads.
+struct SocketFaults {
+    bool refuseData = false;
+    int receiveErrors = 0;
+};
+
+class FaultySocket final : public IDatagramSocket {
 public:
-    RefusingSocket(std::shared_ptr<IDatagramSocket> inner, const bool& refuse) : inner_(std::move(inner)), refuse_(refuse) {}
+    FaultySocket(std::shared_ptr<IDatagramSocket> inner, SocketFaults& faults) : inner_(std::move(inner)), faults_(faults) {}
     void Bind(const IPEndPoint& local) override { inner_->Bind(local); }
     void SetBufferSizes(int bytes) override { inner_->SetBufferSizes(bytes); }
     void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) override {
-        if (refuse_ && !head.empty() && head[0] == 4) throw System::SocketException(10065, "no route");
+        if (faults_.refuseData && !head.empty() && head[0] == 4) throw System::SocketException(10065, "no route");
         inner_->SendTo(head, body, to);
     }
     bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) override {
+        if (faults_.receiveErrors > 0) {
+            --faults_.receiveErrors;
+            throw System::SocketException(10054, "connection reset");
+        }
         return inner_->ReceiveFrom(buffer, size, from);
     }
     void Close() override { inner_->Close(); }
@@ -384,15 +395,15 @@ public:
 
 private:
     std::shared_ptr<IDatagramSocket> inner_;
-    const bool& refuse_;
+    SocketFaults& faults_;
 };
 
 TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) {
     Pair pair;
-    bool refuse = false;
+    SocketFaults faults;
     KService::Settings settings;
     settings.SocketFactory = [&, host = pair.wire.Host(kClientHost)] {
-        return std::make_shared<RefusingSocket>(host(), refuse);
+        return std::make_shared<FaultySocket>(host(), faults);
     };
     settings.Clock = pair.wire.Clock();
     settings.IdSource = CountingIds(1);
@@ -401,7 +412,7 @@ TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) 
     const uint32_t id = pair.client->Connect(kServerAt);
     pair.client->Send(id, Message(1, 1), 1);
     ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.messages.size() == 1; }));
-    refuse = true;
+    faults.refuseData = true;
     // Several packets in one flush: the channel fails once, after the flush.
     for (int i = 0; i < 5; ++i) pair.client->Send(id, Message(2, 1100), 1);
     ASSERT_TRUE(pair.RunUntil([&] { return !pair.clientEvents.seen.empty(); }));
@@ -433,6 +444,48 @@ TEST(TesselCallbacks, ErrorCallbackThatStopsDuringTheAcceptTimeoutsReportsNoClos
               1);
     EXPECT_EQ(std::count(rig.events.seen.begin(), rig.events.seen.end(), "closed 1"), 1);
     EXPECT_EQ(std::count(rig.events.seen.begin(), rig.events.seen.end(), "closed 2"), 1);
+}
+
+// An error that stays on the socket is reported once a pass; what waits is read in a
+// later pass.
+TEST(TesselService, ReceiveErrorEndsThePassesReadingAndTheNextPassReadsOn) {
+    Rig rig(false);
+    SocketFaults faults;
+    KService::Settings settings;
+    settings.SocketFactory = [&, host = rig.wire.Host(kServerHost)] {
+        return std::make_shared<FaultySocket>(host(), faults);
+    };
+    settings.Clock = rig.wire.Clock();
+    settings.IdSource = CountingIds();
+    rig.service = std::make_shared<KService>(std::move(settings));
+    rig.service->StartServer(kServerAt);
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    faults.receiveErrors = 2;
+    rig.Pass();
+    EXPECT_EQ(rig.log.Count("connection reset"), 1u);
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    rig.Pass();
+    EXPECT_EQ(rig.log.Count("connection reset"), 2u);
+    rig.Pass();
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 1u);
+    EXPECT_EQ(rig.peer.Take(), (std::vector<Bytes>{{1, 1, 1, 0, 0, 0, 5, 0, 0, 0}}));
+}
+
+// An update from a callback inside the pass does nothing: it would read the next
+// datagrams into the buffers the current one is handled in.
+TEST(TesselCallbacks, LateUpdateFromADataCallbackDoesNothing) {
+    Pair pair;
+    std::vector<Bytes> got;
+    pair.server->DataCallback = [&](uint32_t, std::span<const uint8_t> bytes) {
+        pair.server->LateUpdate();
+        got.emplace_back(bytes.begin(), bytes.end());
+    };
+    const uint32_t id = pair.client->Connect(kServerAt);
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 6; ++i) sent.push_back(Message(static_cast<uint8_t>(i), 700 + 900 * i));
+    for (const auto& m : sent) pair.client->Send(id, m, 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return got.size() == sent.size(); }));
+    EXPECT_EQ(got, sent);
 }
 
 TEST(TesselCallbacks, CallbackMayReleaseTheLastReferenceToTheService) {
