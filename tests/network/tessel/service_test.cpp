@@ -524,6 +524,15 @@ TEST(TesselCallbacks, DataCallbackErrorFailsTheChannelWith20000) {
     EXPECT_TRUE(c.log.Contains("bad frame"));
 }
 
+TEST(TesselService, EmptyMessageFailsTheReceivingChannelWith10052) {
+    Connected c;
+    c.client->Send(c.clientId, Bytes{}, 1);
+    ASSERT_TRUE(c.RunUntil([&] { return !c.clientEvents.seen.empty(); }));
+    EXPECT_EQ(c.serverEvents.seen, (std::vector<std::string>{"error 100 10052", "closed 100"}));
+    EXPECT_EQ(c.clientEvents.seen, (std::vector<std::string>{"error 1 20003", "closed 1"}));
+    EXPECT_EQ(c.serverEvents.messages.size(), 1u) << "only the set-up message";
+}
+
 // The service clock wraps at 2^32 ms; channel timers keep their order across it.
 TEST(TesselService, TimersKeepRunningAcrossTheClockWrap) {
     Connected c;
