@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "network/frame/message_frame.h"
 #include "network/frame/xrandom.h"
@@ -21,7 +20,7 @@ namespace Op = Hotfix::Opcodes;
 
 struct AdapterRig : ::testing::Test {
     TransportLog log;
-    uint64_t now = 0;
+    LoopbackClock clock;
     std::vector<Bytes> atServer;  // every datagram the server received
     std::shared_ptr<KService> server;
     std::shared_ptr<KService> client;
@@ -37,19 +36,9 @@ struct AdapterRig : ::testing::Test {
         for (const System::Type* t : {System::TypeOf<Hotfix::C2G_Login>(), System::TypeOf<Hotfix::G2C_Notice>()}) {
             tables.SetHandle(t, t->GetCustomAttribute<Main::Network::Base::MessageAttribute>()->Opcode());
         }
-        KService::Settings serverSettings;
-        serverSettings.Clock = [this] { return now; };
-        serverSettings.IdSource = CountingIds(100);
-        serverSettings.SocketFactory = [this] {
-            return std::make_shared<RecordingSocket>(UdpSocketFactory()(), atServer);
-        };
-        server = std::make_shared<KService>(std::move(serverSettings));
+        server = clock.RecordingServer(atServer);
         serverEvents.Attach(*server);
-        server->StartServer(IPEndPoint(IPAddress::Loopback, 0));
-
-        KService::Settings clientSettings;
-        clientSettings.Clock = [this] { return now; };
-        client = std::make_shared<KService>(std::move(clientSettings));
+        client = std::make_shared<KService>(clock.Settings());
         Attach(*client);
     }
     void TearDown() override { OpcodeTypeMap::ResetForTests(); }
@@ -70,13 +59,12 @@ struct AdapterRig : ::testing::Test {
     uint16_t Port() const { return server->LocalPort(); }
     template <class F>
     bool RunUntil(F&& done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            now += 1;
-            client->Tick();
-            server->LateUpdate();
-            std::this_thread::yield();
-        }
-        return done();
+        return clock.RunUntil(
+            [this] {
+                client->Tick();
+                server->LateUpdate();
+            },
+            done);
     }
     // Connects, sends one frame and waits for the server to accept; the server's channel id.
     uint32_t Connected() {
