@@ -126,6 +126,8 @@ struct BadFrameCase {
     const char* name;
     bool registered;
     bool decoder;
+    bool oneByte = false;  // a message too short for the opcode
+    Bytes tail = {};       // appended to the body
 };
 void PrintTo(const BadFrameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -135,8 +137,10 @@ TEST_P(AdapterBadFrame, FailsTheChannelWith20000) {
     const BadFrameCase& c = GetParam();
     const uint32_t serverChannel = Connected();
     if (!c.decoder) client->SetOnGetOpcode(nullptr);
-    Hotfix::Empty empty;
-    ServerSends(serverChannel, c.registered ? Op::G2C_Notice : Op::Empty, empty);
+    Bytes frame = c.oneByte ? Bytes{7}
+                            : MessageFrame::Write(serverSend, c.registered ? Op::G2C_Notice : Op::Empty, Hotfix::Empty());
+    frame.insert(frame.end(), c.tail.begin(), c.tail.end());
+    server->Send(serverChannel, frame, 1);
     ASSERT_TRUE(RunUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"connect", "error 20000", "disconnected"}));
     ASSERT_TRUE(RunUntil([&] { return std::count(atServer.begin(), atServer.end(), Disconnect(serverChannel, 20000)) == 3; }));
@@ -145,7 +149,9 @@ TEST_P(AdapterBadFrame, FailsTheChannelWith20000) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, AdapterBadFrame,
                          ::testing::Values(BadFrameCase{"UnregisteredOpcode", false, true},
-                                           BadFrameCase{"NoOpcodeDecoder", true, false}),
+                                           BadFrameCase{"NoOpcodeDecoder", true, false},
+                                           BadFrameCase{"OneByteMessage", true, true, true},
+                                           BadFrameCase{"MalformedBody", true, true, false, {0xFF}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdapterRig, DisconnectAndTickOnATransportThatNeverConnectedDoNothing) {
