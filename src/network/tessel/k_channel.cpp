@@ -192,7 +192,13 @@ void KChannel::OnError(int32_t code) {
     error_ = code;
     if (ErrorCallback) {
         auto callback = ErrorCallback;
-        callback(id_, code);
+        try {
+            callback(id_, code);
+        } catch (...) {
+            // The channel has failed whatever its listener does.
+            Close();
+            throw;
+        }
     }
     Close();
 }

@@ -512,6 +512,31 @@ TEST(TesselCallbacks, ErrorOfACallbackIsLoggedAndThePassGoesOn) {
     EXPECT_TRUE(c.log.Contains("listener broke"));
 }
 
+// An error listener that raises still lets the failing channel close: a pending
+// channel is not failed again in every later pass, a handshaking one not left stuck.
+TEST(TesselCallbacks, ErrorCallbackThatRaisesStillClosesTheChannel) {
+    for (bool client : {false, true}) {
+        SCOPED_TRACE(client ? "handshake time-out" : "accept time-out");
+        Rig rig;
+        rig.service->ErrorCallback = [](uint32_t, int32_t) { throw System::InvalidOperationException("listener broke"); };
+        if (client) {
+            rig.service->Connect(kPeerAt);
+        } else {
+            rig.FromPeer({1, 0, 5, 0, 0, 0});
+        }
+        rig.Pass();
+        rig.peer.Take();
+        rig.Pass(31000);
+        rig.Pass(300);
+        rig.Pass(300);
+        EXPECT_EQ(rig.events.seen, (std::vector<std::string>{"closed 1"}));
+        EXPECT_EQ(rig.peer.Take(), std::vector<Bytes>(3, client ? Disconnect(0, 10060) : Disconnect(5, 20002)));
+        EXPECT_EQ(rig.log.Count("listener broke"), 1u);
+        EXPECT_FALSE(rig.service->Get(1));
+        EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    }
+}
+
 TEST(TesselCallbacks, DataCallbackErrorFailsTheChannelWith20000) {
     Connected c;
     c.server->Get(c.serverId)->DataCallback = [](uint32_t, std::span<const uint8_t>) {
