@@ -293,6 +293,25 @@ TEST(TesselIds, AStuckSourceFailsConnectAndLeavesNoReservedSlot) {
     EXPECT_EQ(service.Connect(kServerAt), 5u);
 }
 
+TEST(TesselIds, A65536thChannelIsRefusedUntilOneCloses) {
+    Rig rig(true, 16);
+    const IPEndPoint nobody(kStrangerHost, 1);
+    for (int i = 0; i < KService::MaxChannels; ++i) rig.service->Connect(nobody);
+    try {
+        rig.service->Connect(nobody);
+        ADD_FAILURE() << "a 65,536th channel was made";
+    } catch (const System::Exception& e) {
+        EXPECT_STREQ(e.what(), "已达最大连接数量");
+    }
+    // A request from a new client is dropped too.
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    rig.Pass();
+    EXPECT_TRUE(rig.peer.Take().empty());
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    rig.service->Disconnect(77, 0);
+    EXPECT_EQ(rig.service->Connect(nobody), 65536u);
+}
+
 TEST(TesselIds, OsRandomIdsDiffer) {
     auto source = KService::OsRandomIds();
     std::vector<uint32_t> ids;
