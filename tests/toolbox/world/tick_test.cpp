@@ -277,3 +277,30 @@ TEST_F(TickTest, WorldEngineIsOnePersistentComponent) {
 
 }  // namespace
 }  // namespace Norq::Tests::WorldTests
+
+namespace Norq::Tests::WorldTests {
+namespace {
+
+// A system that runs the world tick again from inside a pass (a nested frame): the
+// inner passes take what is queued, and the outer pass ends when its queue is empty
+// instead of taking entries that are no longer there.
+TEST_F(TickTest, PassEnteredAgainFromItsOwnSystem) {
+    auto world = Quiet();
+    auto sys = Register<NoteSystem<NotesStart, NotesUpdate>, CompA>("s");
+    bool nested = false;
+    sys->act = [&](std::string_view what, ComponentBase* c) {
+        if (nested || what != "Start" || c->Name() != "a") return;
+        nested = true;
+        World::UpdateTick();
+    };
+    for (const char* name : {"a", "b", "c"}) world->CreateEntity()->AddComponent(Named<CompA>(name));
+    // The physics step's start pass starts a, whose system runs a frame tick inside it.
+    EXPECT_THAT(Frame(), ElementsAre("s.Start:a", "s.Start:b", "s.Start:c", "s.Update:a", "s.Update:b",
+                                     "s.Update:c", "s.Update:a", "s.Update:b", "s.Update:c"));
+    sys->act = nullptr;
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a", "s.Update:b", "s.Update:c"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a", "s.Update:b", "s.Update:c"));
+}
+
+}  // namespace
+}  // namespace Norq::Tests::WorldTests
