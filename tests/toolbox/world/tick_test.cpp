@@ -95,7 +95,8 @@ TEST_F(TickTest, FirstCallsByWhereTheComponentWasAdded) {
         World::ResetForTests();
         ComponentEventSystem::ResetForTests();
         auto world = Quiet();
-        auto sys = Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate, NotesFixedUpdate>, CompA>("s");
+        auto sys =
+            Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate, NotesFixedUpdate, NotesDispose>, CompA>("s");
         auto holder = world->CreateEntity();
         holder->AddComponent(Named<CompA>("p"));
         Frame();  // p's start
@@ -115,6 +116,10 @@ TEST_F(TickTest, FirstCallsByWhereTheComponentWasAdded) {
         for (size_t i = 0; i < c.frames.size(); ++i) {
             EXPECT_THAT(Frame(), ElementsAreArray(c.frames[i])) << "frame " << i + 1;
         }
+        // Removed, it is disposed once and every queue it joined drops it.
+        target->RemoveComponent<CompA>();
+        EXPECT_THAT(Take(), ElementsAre("s.Dispose:x"));
+        EXPECT_THAT(Frame(), ElementsAre("s.Fixed:p", "s.Update:p"));
     }
 }
 
@@ -300,6 +305,42 @@ TEST_F(TickTest, PassEnteredAgainFromItsOwnSystem) {
     sys->act = nullptr;
     EXPECT_THAT(Frame(), ElementsAre("s.Update:a", "s.Update:b", "s.Update:c"));
     EXPECT_THAT(Frame(), ElementsAre("s.Update:a", "s.Update:b", "s.Update:c"));
+}
+
+// A system registered while the systems of a class are walked is not part of that
+// walk: an awake system that registers another one neither wakes the component with
+// it nor joins the queues of its interfaces; the queues joined already call it.
+TEST_F(TickTest, SystemsRegisteredDuringAWalkServeFromTheNextWalk) {
+    auto world = Quiet();
+    auto first = Register<NoteSystem<NotesAwake, NotesUpdate>, CompA>("s1");
+    std::shared_ptr<NoteSystem<NotesAwake, NotesStart, NotesUpdate>> second;
+    first->act = [&](std::string_view what, ComponentBase*) {
+        if (what != "Awake" || second) return;
+        second = Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate>, CompA>("s2");
+    };
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    EXPECT_THAT(Take(), ElementsAre("s1.Awake:a"));
+    EXPECT_THAT(Frame(), ElementsAre("s1.Update:a", "s2.Update:a"));  // no start queue joined
+
+    world->CreateEntity()->AddComponent(Named<CompA>("b"));
+    EXPECT_THAT(Take(), ElementsAre("s1.Awake:b", "s2.Awake:b"));
+    EXPECT_THAT(Frame(), ElementsAre("s2.Start:b", "s1.Update:a", "s2.Update:a", "s1.Update:b", "s2.Update:b"));
+}
+
+// The run-once start queue: a component added during its pass is started by the next
+// pass (here the frame's), not by this one; the physics step's fixed pass, which had
+// not begun, already serves it.
+TEST_F(TickTest, StartAddedDuringTheStartPassWaitsForTheNextPass) {
+    auto world = Quiet();
+    auto sys = Register<NoteSystem<NotesAwake, NotesStart, NotesFixedUpdate>, CompA>("s");
+    auto other = world->CreateEntity();
+    sys->act = [&](std::string_view what, ComponentBase* c) {
+        if (what == "Start" && c->Name() == "a") other->AddComponent(Named<CompA>("x"));
+    };
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    Take();
+    EXPECT_THAT(Frame(), ElementsAre("s.Start:a", "s.Awake:x", "s.Fixed:a", "s.Fixed:x", "s.Start:x"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Fixed:a", "s.Fixed:x"));
 }
 
 }  // namespace
