@@ -343,5 +343,55 @@ TEST_F(TickTest, StartAddedDuringTheStartPassWaitsForTheNextPass) {
     EXPECT_THAT(Frame(), ElementsAre("s.Fixed:a", "s.Fixed:x"));
 }
 
+// Every lifetime call may destroy the entity of its component: the entity, its child
+// and both components go at once (the child's component, later in every queue, is
+// dropped from the pass that runs), and nothing is touched after them.
+TEST_F(TickTest, SystemsMayDestroyTheirComponentsEntity) {
+    struct Case {
+        const char* call;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"Start", {"s.Start:a", "s.Dispose:a", "s.Dispose:k"}},
+        {"Fixed", {"s.Start:a", "s.Start:k", "s.Fixed:a", "s.Dispose:a", "s.Dispose:k"}},
+        {"Update", {"s.Start:a", "s.Start:k", "s.Fixed:a", "s.Fixed:k", "s.Update:a", "s.Dispose:a", "s.Dispose:k"}},
+        {"World",
+         {"s.Start:a", "s.Start:k", "s.Fixed:a", "s.Fixed:k", "s.Update:a", "s.Update:k", "s.World:a", "s.Dispose:a",
+          "s.Dispose:k"}},
+        {"Disable", {"s.Disable", "s.Dispose:a", "s.Dispose:k"}},
+        {"Enable", {"s.Disable", "s.Enable", "s.Dispose:a", "s.Dispose:k"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        World::ResetForTests();
+        ComponentEventSystem::ResetForTests();
+        auto world = World::Create("w", 0.02f);
+        auto sys = Register<FullSystem, CompA>("s");
+        std::weak_ptr<Entity> parent = world->CreateEntity(1);
+        std::weak_ptr<ComponentBase> a = parent.lock()->AddComponent(Named<CompA>("a"));
+        std::weak_ptr<Entity> child = Game::EntityExtension::AddChild(parent.lock(), 2);
+        std::weak_ptr<ComponentBase> k = child.lock()->AddComponent(Named<CompA>("k"));
+        const std::string call = c.call;
+        bool done = false;
+        sys->act = [&](std::string_view what, ComponentBase* comp) {
+            if (done || what != call || (comp && comp->Name() != "a")) return;
+            done = true;
+            world->DestroyEntity(1);
+        };
+        Take();
+        if (call == "Disable" || call == "Enable") {
+            a.lock()->SetEnabled(false);
+            if (auto held = a.lock()) held->SetEnabled(true);
+            EXPECT_THAT(Take(), ElementsAreArray(c.log));
+        } else {
+            EXPECT_THAT(Frame(0.03f), ElementsAreArray(c.log));
+        }
+        for (const auto& gone : {parent.expired(), child.expired(), a.expired(), k.expired()}) EXPECT_TRUE(gone);
+        EXPECT_EQ(world->GetEntity(1), nullptr);
+        EXPECT_EQ(world->GetEntity(2), nullptr);
+        EXPECT_THAT(Frame(0.03f), IsEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace Norq::Tests::WorldTests
