@@ -52,7 +52,10 @@ std::string Application::PersistentDataPath() {
 }
 
 const ApplicationSettings& Application::Settings() { return App().settings; }
-void Application::Configure(ApplicationSettings settings) { App().settings = std::move(settings); }
+void Application::Configure(ApplicationSettings settings) {
+    App().settings = std::move(settings);
+    Norq::Platform::detail::TouchScene();
+}
 
 int32_t Screen::Width() { return App().settings.screenWidth; }
 int32_t Screen::Height() { return App().settings.screenHeight; }
