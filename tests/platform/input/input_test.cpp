@@ -4,6 +4,9 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/input/collider.h"
 #include "platform/input/input.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
 
 using namespace MarletEngine;
 using Norq::Platform::InputInjector;
@@ -159,6 +162,23 @@ TEST(InputColliders, PressCallbacksOnTheColliderUnderThePrimaryPointer) {
     InputInjector::MouseUp(0);
     s.driver.StepFrames(2);
     EXPECT_EQ(*s.log, (std::vector<std::string>{"other.Down"})) << "a destroyed collider hears nothing more";
+}
+
+TEST(InputColliders, UiDoesNotBlockThem) {
+    ColliderScene s;
+    auto target = s.Add("target", {0, 0, 0});
+    SceneObject::Create("EventSystem")->AddComponent<EventSystems::EventSystem>();
+    auto canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto cover = SceneObject::Create("Cover");
+    cover->AddComponent<RectTransform>()->SetParent(canvas->GetTransform(), false);
+    std::dynamic_pointer_cast<RectTransform>(cover->GetTransform())->SetSizeDelta({1080, 1920});
+    cover->AddComponent<UI::Image>();
+    InputInjector::TouchDown(0, {540, 960});
+    InputInjector::TouchUp(0);
+    s.driver.StepFrames(2);
+    EXPECT_EQ(*s.log, (std::vector<std::string>{"target.Down", "target.UpAsButton", "target.Up"}));
+    EXPECT_EQ(BoxCollider2D::HitUnder(Camera::Main(), {540 + 51, 960}), nullptr) << "half a unit wide";
 }
 
 }  // namespace
