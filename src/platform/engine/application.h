@@ -36,6 +36,10 @@ struct ApplicationSettings {
     // Culture name for texts the system formats "in the current culture"; "" is the
     // invariant culture.
     std::string culture;
+    // The device model and operating-system texts; "" is what uname reports (the
+    // machine; the system's name and release).
+    std::string deviceModel;
+    std::string operatingSystem;
 };
 
 class Application {
@@ -58,6 +62,11 @@ public:
     static const ApplicationSettings& Settings();
     // The host (or a test) sets them before the first scene.
     static void Configure(ApplicationSettings settings);
+};
+
+struct SystemInfo {
+    static std::string DeviceModel();
+    static std::string OperatingSystem();
 };
 
 struct Screen {

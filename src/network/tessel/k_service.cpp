@@ -1,0 +1,465 @@
+#include "network/tessel/k_service.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "network/stream/data_stream.h"
+#include "network/tessel/kcp_protocol.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/format.h"
+#include "platform/core/type_builder.h"
+#include "toolbox/log/norq_log.h"
+
+namespace Tessel::Transport {
+
+using Norq::Game::NorqLog;
+using System::Format;
+
+namespace {
+
+constexpr uint8_t kReplyKind = 1;
+constexpr int kIdDraws = 64;
+
+bool Reached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
+
+void Dropped(const char* reason, const IPEndPoint& from) {
+    NorqLog::Warning(Format("kcp丢弃数据报: {0} from={1}", reason, from.ToString()));
+}
+
+// An error of a listener called inside the pass: reported, and the pass goes on.
+void ListenerFailed(const std::exception& e) { NorqLog::Error("Kcp", e); }
+
+}  // namespace
+
+KService::ChannelIdSource KService::OsRandomIds() {
+    return [] {
+        uint32_t id = 0;
+        for (;;) {
+            const ssize_t n = ::getrandom(&id, sizeof id, 0);
+            if (n == static_cast<ssize_t>(sizeof id)) return id;
+            if (n < 0 && errno != EINTR) throw System::Exception("kcp 无法读取系统随机数");
+        }
+    };
+}
+
+KService::KService() : KService(Settings{}) {}
+
+KService::KService(Settings settings)
+    : clock_(settings.Clock ? std::move(settings.Clock) : Norq::Network::Kcp::SteadyClock()),
+      socketFactory_(settings.SocketFactory ? std::move(settings.SocketFactory) : UdpSocketFactory()),
+      idSource_(settings.IdSource ? std::move(settings.IdSource) : OsRandomIds()),
+      maxPendingAccepts_(settings.MaxPendingAccepts),
+      cache_(kMaxDatagramSize),
+      sendBuffer_(kMaxDatagramSize),
+      startTime_(clock_()),
+      channels_(4, MaxChannels) {}
+
+KService::~KService() {
+    // No callback may reach a service being destroyed.
+    DisconnectedCallback = nullptr;
+    Stop();
+}
+
+void KService::ConfigureSocket(IDatagramSocket& socket) { socket.SetBufferSizes(SocketBufferSize); }
+
+std::span<uint8_t> KService::MessageBuffer(size_t size) {
+    if (messageBuffer_.size() < size) messageBuffer_.resize(size);
+    return std::span<uint8_t>(messageBuffer_.data(), size);
+}
+
+std::shared_ptr<KChannel> KService::Get(uint32_t channelId) const {
+    // Datagrams and sends come in runs for one channel.
+    if (lastChannel_ && lastId_ == channelId) return lastChannel_;
+    auto it = handles_.find(channelId);
+    if (it == handles_.end()) return nullptr;
+    std::shared_ptr<KChannel> channel;
+    if (channels_.TryGet(it->second, channel) && channel) {
+        lastId_ = channelId;
+        lastChannel_ = channel;
+    }
+    return channel;
+}
+
+uint32_t KService::NewChannelId() const {
+    for (int i = 0; i < kIdDraws; ++i) {
+        const uint32_t id = idSource_();
+        if (id != 0 && !handles_.contains(id)) return id;
+    }
+    throw System::InvalidOperationException("kcp 无法生成通道id");
+}
+
+std::shared_ptr<KChannel> KService::CreateChannel(const IPEndPoint& remote, bool isAccept) {
+    uint32_t handle = 0;
+    if (!channels_.TryAdd(nullptr, handle)) return nullptr;
+    uint32_t id = 0;
+    std::shared_ptr<KChannel> channel;
+    try {
+        id = NewChannelId();
+        handles_.emplace(id, handle);
+        channel = std::make_shared<KChannel>(id, socket_, remote, this, isAccept);
+    } catch (...) {
+        handles_.erase(id);
+        channels_.Remove(handle);
+        throw;
+    }
+    channel->ErrorCallback = ErrorCallback;
+    channel->DataCallback = DataCallback;
+    channel->DisconnectedCallback = [this](uint32_t closed) { OnChannelClosed(closed); };
+    channels_.Set(handle, channel);
+    return channel;
+}
+
+void KService::DropPending(const KChannel& channel) {
+    // A server channel is pending until it connects.
+    if (!channel.IsAccept() || channel.IsConnected()) return;
+    auto pending = waitAcceptChannels_.find(PendingKey{channel.RemoteEndPoint(), channel.RemoteId()});
+    if (pending != waitAcceptChannels_.end() && pending->second.get() == &channel) {
+        waitAcceptChannels_.erase(pending);
+        return;
+    }
+    // Its RemoteId was changed by hand since.
+    std::erase_if(waitAcceptChannels_, [&](const auto& entry) { return entry.second.get() == &channel; });
+}
+
+void KService::RemoveChannel(uint32_t channelId) {
+    if (lastId_ == channelId) lastChannel_.reset();
+    auto it = handles_.find(channelId);
+    if (it == handles_.end()) return;
+    channels_.Remove(it->second);
+    handles_.erase(it);
+}
+
+uint32_t KService::Connect(const IPEndPoint& remote) {
+    if (!socket_) {
+        // Not bound: the first send binds it to an ephemeral port.
+        auto socket = socketFactory_();
+        ConfigureSocket(*socket);
+        socket_ = std::move(socket);
+    }
+    auto channel = CreateChannel(remote, false);
+    if (!channel) throw System::Exception("已达最大连接数量");
+    return channel->Id();
+}
+
+void KService::StartServer(const IPEndPoint& local) {
+    // A second socket would leave the channels of the first one unread.
+    if (socket_) throw System::InvalidOperationException("kcp 服务已有Socket, 请先Stop");
+    auto socket = socketFactory_();
+    socket->Bind(local);
+    ConfigureSocket(*socket);
+    socket_ = std::move(socket);
+    isServer_ = true;
+}
+
+bool KService::Send(uint32_t channelId, std::span<const uint8_t> message, uint16_t) {
+    // A channel that fails here keeps itself and the service alive while it reports.
+    auto channel = Get(channelId);
+    if (!channel) return false;
+    channel->Send(message);
+    return true;
+}
+
+std::optional<IPEndPoint> KService::GetRemoteAddress(uint32_t channelId) {
+    auto channel = Get(channelId);
+    if (!channel) return std::nullopt;
+    return channel->RemoteEndPoint();
+}
+
+void KService::Dispose() { Stop(); }
+
+void KService::Disconnect(uint32_t channelId, int32_t error) {
+    auto keep = KeepAlive();
+    auto channel = Get(channelId);
+    if (!channel) return;
+    DropPending(*channel);
+    RemoveChannel(channelId);
+    if (error < 1) {
+        channel->Close();
+    } else {
+        channel->OnError(error);
+    }
+}
+
+void KService::OnChannelClosed(uint32_t channelId) {
+    if (auto channel = Get(channelId)) {
+        DropPending(*channel);
+        RemoveChannel(channelId);
+    }
+    if (stoppedIds_) {
+        stoppedIds_->push_back(channelId);
+        return;
+    }
+    if (DisconnectedCallback) {
+        auto callback = DisconnectedCallback;
+        callback(channelId);
+    }
+}
+
+void KService::Stop() {
+    if (stoppedIds_) return;
+    auto keep = KeepAlive();
+    std::vector<uint32_t> closed;
+    stoppedIds_ = &closed;
+    for (const auto& channel : channels_) {
+        if (channel) channel->Close();
+    }
+    stoppedIds_ = nullptr;
+    channels_.Clear();
+    handles_.clear();
+    lastChannel_.reset();
+    waitAcceptChannels_.clear();
+    timeoutChannels_.clear();
+    if (socket_) socket_->Close();
+    socket_.reset();
+    isServer_ = false;
+    // The service is stopped before anyone hears of it; it may be gone after a call.
+    auto callback = DisconnectedCallback;
+    if (!callback) return;
+    for (uint32_t id : closed) callback(id);
+}
+
+void KService::AddToUpdate(uint32_t time, uint32_t channelId) {
+    if (time == 0) {
+        updateIds_.push_back(channelId);
+        return;
+    }
+    const uint64_t now = Elapsed();
+    const int64_t due = static_cast<int64_t>(now) + static_cast<int32_t>(time - static_cast<uint32_t>(now));
+    auto it = timeId_.find(due);
+    if (it != timeId_.end()) {
+        it->second.push_back(channelId);
+    } else if (!spareTimerNodes_.empty()) {
+        auto node = std::move(spareTimerNodes_.back());
+        spareTimerNodes_.pop_back();
+        node.key() = due;
+        node.mapped().assign(1, channelId);
+        timeId_.insert(std::move(node));
+    } else {
+        timeId_.Add(due, channelId);
+    }
+}
+
+void KService::SendDisconnectMsg(uint32_t channelId, const IPEndPoint& endpoint, int32_t error, int times) {
+    if (!socket_) return;
+    auto datagram = std::span<uint8_t>(sendBuffer_).first(kDisconnectSize);
+    DataStream stream(datagram);
+    stream.WriteByte(static_cast<uint8_t>(KcpProtocolType::Disconnect));
+    stream.WriteUInt(channelId);
+    stream.WriteInt(error);
+    for (int i = 0; i < times; ++i) {
+        try {
+            socket_->SendTo(datagram, endpoint);
+        } catch (const std::exception& e) {
+            NorqLog::Error(e);
+            return;
+        }
+    }
+}
+
+void KService::LateUpdate() {
+    if (inPass_) return;
+    auto keep = KeepAlive();
+    inPass_ = true;
+    struct PassEnd {
+        bool& flag;
+        ~PassEnd() { flag = false; }
+    } end{inPass_};
+    const uint64_t elapsed = Elapsed();
+    const uint32_t now = static_cast<uint32_t>(elapsed);
+    ProcessTimers(elapsed);
+    CheckAcceptTimeouts(now);
+    ReceiveDatagrams();
+    UpdateChannels(now);
+}
+
+void KService::ProcessTimers(uint64_t now) {
+    // Nothing due costs one comparison with the earliest key.
+    while (!timeId_.empty()) {
+        auto first = timeId_.begin();
+        if (first->first > static_cast<int64_t>(now)) break;
+        updateIds_.insert(updateIds_.end(), first->second.begin(), first->second.end());
+        spareTimerNodes_.push_back(timeId_.extract(first));
+    }
+}
+
+void KService::CheckAcceptTimeouts(uint32_t now) {
+    if (waitAcceptChannels_.empty()) return;
+    std::vector<std::shared_ptr<KChannel>> due;
+    due.swap(timeoutChannels_);
+    due.clear();
+    for (const auto& [key, channel] : waitAcceptChannels_) {
+        if (channel->Id() != 0 && !channel->IsConnected() &&
+            Reached(now, channel->CreateTime() + ConnectTimeoutTime)) {
+            due.push_back(channel);
+        }
+    }
+    for (const auto& channel : due) {
+        try {
+            channel->OnError(SocketError2::AcceptTimeout);
+        } catch (const std::exception& e) {
+            ListenerFailed(e);
+        }
+    }
+    due.clear();
+    if (timeoutChannels_.empty()) due.swap(timeoutChannels_);
+}
+
+void KService::ReceiveDatagrams() {
+    while (socket_) {
+        // The socket stays valid while its datagram is handled, even if a callback stops.
+        auto socket = socket_;
+        size_t size = 0;
+        IPEndPoint from(IPAddress::Any, 0);
+        try {
+            if (!socket->ReceiveFrom(cache_, size, from)) return;
+        } catch (const std::exception& e) {
+            // Read again in the next pass, not in a loop on an error that stays.
+            NorqLog::Error(e);
+            return;
+        }
+        if (size == 0) continue;
+        if (size > cache_.size()) {
+            Dropped("数据报过长", from);
+            continue;
+        }
+        try {
+            HandleDatagram(std::span<uint8_t>(cache_.data(), size), from);
+        } catch (const std::exception& e) {
+            ListenerFailed(e);
+        }
+    }
+}
+
+void KService::HandleDatagram(std::span<uint8_t> datagram, const IPEndPoint& from) {
+    DataStream stream(datagram);
+    const auto type = static_cast<KcpProtocolType>(stream.ReadByte() & ~2);
+    switch (type) {
+        case KcpProtocolType::Handshake: HandleHandshake(stream, datagram.size(), from); return;
+        case KcpProtocolType::Data: HandleData(stream, datagram.size(), from); return;
+        case KcpProtocolType::Disconnect: HandleDisconnect(stream, datagram.size(), from); return;
+        default: Dropped("未知类型", from); return;
+    }
+}
+
+void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint& from) {
+    if (size < kHandshakeRequestSize) {
+        Dropped("握手长度不足", from);
+        return;
+    }
+    const uint8_t kind = stream.ReadByte();
+    const uint32_t a = stream.ReadUInt();
+    if (kind == kReplyKind) {
+        if (size < kHandshakeReplySize) {
+            Dropped("握手回复长度不足", from);
+            return;
+        }
+        const uint32_t b = stream.ReadUInt();
+        NorqLog::Debug("Kcp", Format("收到Kcp数据，{0} {1}", ToText(KcpProtocolType::Handshake), b));
+        // Only a client channel still handshaking, and only from where its requests went.
+        auto channel = Get(b);
+        if (!channel || channel->IsAccept() || channel->IsConnected() || channel->RemoteEndPoint() != from) {
+            Dropped("握手回复无对应通道", from);
+            return;
+        }
+        channel->SetRemoteId(a);
+        channel->OnConnected();
+        return;
+    }
+    if (!isServer_) {
+        Dropped("握手请求: 未启动服务端", from);
+        return;
+    }
+    std::shared_ptr<KChannel> channel;
+    if (auto pending = waitAcceptChannels_.find(PendingKey{from, a}); pending != waitAcceptChannels_.end()) {
+        channel = pending->second;
+    } else {
+        if (waitAcceptChannels_.size() >= maxPendingAccepts_) {
+            Dropped("等待连接数已满", from);
+            return;
+        }
+        channel = CreateChannel(from, true);
+        if (!channel) {
+            Dropped("已达最大连接数量", from);
+            return;
+        }
+        channel->SetRemoteId(a);
+        waitAcceptChannels_.emplace(PendingKey{from, a}, channel);
+    }
+    auto reply = std::span<uint8_t>(sendBuffer_).first(kHandshakeReplySize);
+    DataStream out(reply);
+    out.WriteByte(static_cast<uint8_t>(KcpProtocolType::Handshake));
+    out.WriteByte(kReplyKind);
+    out.WriteUInt(channel->Id());
+    out.WriteUInt(a);
+    try {
+        socket_->SendTo(reply, channel->RemoteEndPoint());
+    } catch (const std::exception& e) {
+        // The client asks again.
+        NorqLog::Error(e);
+    }
+}
+
+void KService::HandleData(DataStream& stream, size_t size, const IPEndPoint& from) {
+    if (size < kDataHeaderSize) {
+        Dropped("数据长度不足", from);
+        return;
+    }
+    const uint32_t id = stream.ReadUInt();
+    auto channel = Get(id);
+    if (!channel) {
+        SendDisconnectMsg(id, from, SocketError2::KcpNotFoundChannel, 1);
+        return;
+    }
+    if (channel->RemoteEndPoint() != from) {
+        Dropped("数据来源不符", from);
+        return;
+    }
+    if (channel->IsAccept() && !channel->IsConnected()) {
+        DropPending(*channel);
+        channel->OnConnected();
+        if (AcceptCallback) {
+            auto callback = AcceptCallback;
+            callback(id);
+        }
+    }
+    channel->Receive(stream.ToArraySegment());
+}
+
+void KService::HandleDisconnect(DataStream& stream, size_t size, const IPEndPoint& from) {
+    if (size < kDisconnectSize) {
+        Dropped("断开长度不足", from);
+        return;
+    }
+    const uint32_t id = stream.ReadUInt();
+    stream.ReadUInt();  // the peer's error is not used
+    auto channel = Get(id);
+    if (!channel) return;
+    if (channel->RemoteEndPoint() != from) {
+        Dropped("断开来源不符", from);
+        return;
+    }
+    channel->OnError(SocketError2::RemoteDisconnected);
+}
+
+void KService::UpdateChannels(uint32_t now) {
+    updating_.swap(updateIds_);
+    // A set: a channel due twice is updated once.
+    std::sort(updating_.begin(), updating_.end());
+    updating_.erase(std::unique(updating_.begin(), updating_.end()), updating_.end());
+    for (uint32_t id : updating_) {
+        auto channel = Get(id);
+        if (!channel) continue;
+        try {
+            channel->Update(now);
+        } catch (const std::exception& e) {
+            ListenerFailed(e);
+        }
+    }
+    updating_.clear();
+}
+
+}  // namespace Tessel::Transport
+
+NORQ_TYPE(Tessel::Transport::KService) { b.Base<Tessel::Transport::NetTransport>(); }
