@@ -252,8 +252,21 @@ int32_t Transform::GetSiblingIndex() const {
     SceneObject* o = HostAccess::Owner(*this);
     auto* list = o ? SiblingList(*o) : nullptr;
     if (!list) return 0;
-    for (size_t i = 0; i < list->size(); ++i) {
-        if ((*list)[i].get() == o) return static_cast<int32_t>(i);
+    // The place found last time is usually still right, or one off after a sibling
+    // before it came or went: walks over the siblings in order stay linear.
+    const auto n = static_cast<int32_t>(list->size());
+    for (const int32_t d : {0, -1, 1}) {
+        const int32_t i = o->siblingHint_ + d;
+        if (i >= 0 && i < n && (*list)[static_cast<size_t>(i)].get() == o) {
+            o->siblingHint_ = i;
+            return i;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if ((*list)[static_cast<size_t>(i)].get() == o) {
+            o->siblingHint_ = i;
+            return i;
+        }
     }
     return 0;
 }
@@ -268,6 +281,7 @@ void Transform::SetSiblingIndex(int32_t index) {
     auto item = (*list)[static_cast<size_t>(from)];
     list->erase(list->begin() + from);
     list->insert(list->begin() + to, std::move(item));
+    o->siblingHint_ = to;
     Norq::Platform::detail::TouchScene();
     if (Building(o)) return;
     HostAccess::NotifySibling(*o);

@@ -391,6 +391,8 @@ private:
     int32_t layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    // Where GetSiblingIndex last found this object among its siblings.
+    mutable int32_t siblingHint_ = 0;
 };
 
 template <class T>
