@@ -40,6 +40,16 @@ struct ApplicationSettings {
     // machine; the system's name and release).
     std::string deviceModel;
     std::string operatingSystem;
+
+    // The asset store: the bundled content catalog (its local bundles sit beside it; ""
+    // means no bundled content), the remote content server's base address (http://,
+    // https:// or file://) that remote bundles are fetched from, the folder they are
+    // cached in ("" means <persistentDataPath>/AssetCache), and the most bytes of a
+    // download the store takes in per frame (0: no cap).
+    std::string assetCatalogPath;
+    std::string assetRemoteUrl;
+    std::string assetCacheFolder;
+    int64_t assetBytesPerFrame = 0;
 };
 
 class Application {
