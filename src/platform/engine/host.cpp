@@ -91,11 +91,14 @@ void Guard(const std::function<void()>& f) {
 }
 
 void RunHooks(std::vector<HookEntry>& hooks) {
-    // A hook may add or remove hooks: walk by id over the ones present now.
-    std::vector<uint64_t> ids;
-    ids.reserve(hooks.size());
+    // A hook may add or remove hooks: walk by id over the ones present now. Hook lists
+    // run one after another, never inside each other, so one id list serves them all.
+    static auto* idList = new std::vector<uint64_t>;
+    auto& ids = *idList;
+    ids.clear();
     for (const auto& h : hooks) ids.push_back(h.id);
-    for (uint64_t id : ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const uint64_t id = ids[i];
         auto it = std::find_if(hooks.begin(), hooks.end(), [&](const HookEntry& h) { return h.id == id; });
         if (it == hooks.end()) continue;
         auto fn = it->fn;  // the hook may remove itself

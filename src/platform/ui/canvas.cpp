@@ -207,12 +207,16 @@ std::vector<std::shared_ptr<MarletEngine::Canvas>> EnabledCanvases() {
 }
 
 void PlaceRootCanvases() {
+    // Nothing a placement reads (cameras, screen, the tree) changed since the last one.
+    static uint64_t placedAt = 0;
+    if (placedAt == SceneRevision()) return;
     // Every frame: walk the list itself (placing a canvas enables or disables none).
     auto& list = MarletEngine::CanvasList();
     for (size_t i = 0; i < list.size(); ++i) {
         auto c = list[i].lock();
         if (MarletEngine::Alive(c) && c->IsActiveAndEnabled() && c->IsRootCanvas()) MarletEngine::Place(*c);
     }
+    placedAt = SceneRevision();
 }
 
 }  // namespace Norq::Platform::detail

@@ -123,26 +123,29 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 bool Graphic::Raycast(Vector2 screenPoint, const std::shared_ptr<Camera>& eventCamera) {
     if (!IsActive()) return false;
     bool ignoreParentGroups = false;
-    for (SceneObject* raw = HostAccess::Owner(*this); raw; raw = HostAccess::ParentOf(*raw)) {
-        // A filter may change the tree: hold the object and walk a copy of its components.
-        const auto o = System::SharedFrom(raw);
+    for (SceneObject* o = HostAccess::Owner(*this); o; o = HostAccess::ParentOf(*o)) {
         bool goOn = true;
-        const auto components = o->Components();
-        for (const auto& c : components) {
+        // By index over the live list: only a filter calls out, and it is held for the
+        // call (with its object); a filter that changes the tree ends the walk.
+        const auto& components = o->Components();
+        for (size_t i = 0; i < components.size(); ++i) {
+            Component* c = components[i].get();
             if (!c->Enabled() || c->IsDestroyed()) continue;
-            if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && canvas->OverrideSorting()) goOn = false;
-            if (auto* group = dynamic_cast<CanvasGroup*>(c.get())) {
+            if (auto* canvas = dynamic_cast<Canvas*>(c); canvas && canvas->OverrideSorting()) goOn = false;
+            if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
                 if (ignoreParentGroups) continue;
                 if (group->IgnoreParentGroups()) ignoreParentGroups = true;
                 if (!group->BlocksRaycasts()) return false;
                 continue;
             }
-            if (auto filter = System::detail::CastObject<ICanvasRaycastFilter>(c)) {
+            if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c)) {
+                const auto keepFilter = components[i];
+                const auto keepObject = System::SharedFrom(o);
                 if (!filter->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
-                if (IsDestroyed()) return false;
+                if (IsDestroyed() || o->IsDestroyed()) return false;
             }
         }
-        if (!goOn || o->IsDestroyed()) break;
+        if (!goOn) break;
     }
     return true;
 }
@@ -164,8 +167,7 @@ std::string Graphic::DumpState() const {
         out += part;
     };
     if (!(color_ == Color::white())) {
-        add("color (" + Fixed2(color_.r) + ", " + Fixed2(color_.g) + ", " + Fixed2(color_.b) + ", " + Fixed2(color_.a) +
-            ")");
+        add("color " + Fixed2({color_.r, color_.g, color_.b, color_.a}));
     }
     if (raycastTarget_) add("raycast");
     if (Alive(material_)) {

@@ -96,8 +96,7 @@ std::string Material::DumpParameters() const {
         if (!out.empty()) out += ' ';
         out += name + '=';
         if (p->isVector) {
-            out += '(' + Fixed(p->value.x) + ", " + Fixed(p->value.y) + ", " + Fixed(p->value.z) + ", " +
-                   Fixed(p->value.w) + ')';
+            out += Fixed2({p->value.x, p->value.y, p->value.z, p->value.w});
         } else {
             out += Fixed(p->value.x);
         }

@@ -237,7 +237,9 @@ void ScrollRect::LateUpdate() {
 
 std::string ScrollRect::DumpState() const {
     const Vector2 n = NormalizedPosition();
-    return "position " + Norq::Platform::detail::Fixed2(n.x, n.y);
+    std::string out = "position ";
+    out += Norq::Platform::detail::Fixed2(n.x, n.y);
+    return out;
 }
 
 }  // namespace MarletEngine::UI

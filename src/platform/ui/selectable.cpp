@@ -194,7 +194,11 @@ void Slider::OnDrag(PointerEventData& eventData) {
 void Slider::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.useDragThreshold = false; }
 
 std::string Slider::DumpState() const {
-    return "value " + Fixed2(value_) + " range " + Fixed2(minValue_, maxValue_);
+    std::string out = "value ";
+    out += Fixed2(value_);
+    out += " range ";
+    out += Fixed2(minValue_, maxValue_);
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +278,13 @@ void Scrollbar::OnDrag(PointerEventData& eventData) {
 
 void Scrollbar::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.useDragThreshold = false; }
 
-std::string Scrollbar::DumpState() const { return "value " + Fixed2(value_) + " size " + Fixed2(size_); }
+std::string Scrollbar::DumpState() const {
+    std::string out = "value ";
+    out += Fixed2(value_);
+    out += " size ";
+    out += Fixed2(size_);
+    return out;
+}
 
 }  // namespace MarletEngine::UI
 

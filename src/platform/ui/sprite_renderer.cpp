@@ -12,8 +12,8 @@ std::string SpriteRenderer::DumpState() const {
     std::string out = Alive(sprite_) ? "sprite \"" + sprite_->Name() + "\"" : std::string("no-sprite");
     if (!(color_ == Color::white())) {
         using Norq::Platform::detail::Fixed2;
-        out += " color (" + Fixed2(color_.r) + ", " + Fixed2(color_.g) + ", " + Fixed2(color_.b) + ", " +
-               Fixed2(color_.a) + ")";
+        out += " color ";
+        out += Fixed2({color_.r, color_.g, color_.b, color_.a});
     }
     if (flipX_) out += " flip-x";
     if (flipY_) out += " flip-y";

@@ -23,7 +23,10 @@ std::string ScreenRect(const MarletEngine::RectTransform& rt, const std::shared_
         if (i == 0 || p.x > maxX) maxX = p.x;
         if (i == 0 || p.y > maxY) maxY = p.y;
     }
-    return "[" + Fixed2(minX) + ", " + Fixed2(minY) + ", " + Fixed2(maxX - minX) + ", " + Fixed2(maxY - minY) + "]";
+    std::string out = Fixed2({minX, minY, maxX - minX, maxY - minY});
+    out.front() = '[';
+    out.back() = ']';
+    return out;
 }
 
 void DumpObject(const SceneObject& o, int depth, const std::shared_ptr<MarletEngine::Camera>& cam,

@@ -2,6 +2,7 @@
 // The UI's fixed number text: two decimals, no minus on a zero.
 
 #include <charconv>
+#include <initializer_list>
 #include <string>
 
 namespace Norq::Platform::detail {
@@ -14,6 +15,18 @@ inline std::string Fixed2(float v) {
     return s;
 }
 
-inline std::string Fixed2(float x, float y) { return "(" + Fixed2(x) + ", " + Fixed2(y) + ")"; }
+// "(x, y)", "(x, y, z, w)": appended piece by piece (g++ 12 misreads "(" + string chains).
+inline std::string Fixed2(std::initializer_list<float> values) {
+    std::string out = "(";
+    bool first = true;
+    for (float v : values) {
+        if (!first) out += ", ";
+        out += Fixed2(v);
+        first = false;
+    }
+    out += ')';
+    return out;
+}
+inline std::string Fixed2(float x, float y) { return Fixed2({x, y}); }
 
 }  // namespace Norq::Platform::detail

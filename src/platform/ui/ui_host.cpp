@@ -29,6 +29,8 @@ struct Entry {
     bool aligned;
     int32_t depth;
     int32_t group;
+    // The rectangle's plane, for the hit's world point.
+    MarletEngine::Vector3 planePoint, planeNormal;
 };
 
 struct Group {
@@ -164,6 +166,8 @@ void Collect(SceneObject& o, int32_t group, const Group& root, RaycastCache& cac
         e.depth = depth;
         e.group = group;
         Project(cache.groups[static_cast<size_t>(group)].camera, *rt, e);
+        e.planePoint = rt->Position();
+        e.planeNormal = rt->Rotation() * MarletEngine::Vector3::back();
         cache.entries.push_back(std::move(e));
     }
     const auto children = HostAccess::Children(o);
@@ -277,10 +281,12 @@ void RaycastGraphics(MarletEngine::Vector2 screenPoint, std::vector<MarletEngine
         r.sortingOrder = group.sortingOrder;
         r.index = static_cast<int32_t>(out.size());
         r.screenPosition = screenPoint;
-        if (auto rt = e.graphic->GetRectTransform()) {
-            MarletEngine::RectTransformUtility::ScreenPointToWorldPointInRectangle(rt, screenPoint, group.camera,
-                                                                                   r.worldPosition);
-            if (group.camera) r.distance = MarletEngine::Vector3::Distance(group.camera->GetTransform()->Position(), r.worldPosition);
+        const MarletEngine::Ray ray = MarletEngine::RectTransformUtility::ScreenPointToRay(group.camera, screenPoint);
+        const float denom = MarletEngine::Vector3::Dot(ray.direction, e.planeNormal);
+        if (denom != 0.0f) {
+            const float t = MarletEngine::Vector3::Dot(e.planePoint - ray.origin, e.planeNormal) / denom;
+            r.worldPosition = ray.GetPoint(t);
+            if (group.camera) r.distance = t;
         }
         out.push_back(std::move(r));
         if (firstOnly) return;
