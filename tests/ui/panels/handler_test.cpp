@@ -208,6 +208,20 @@ TEST(WindowLayer, ClearStackAndSoloRedirection) {
     EXPECT_THROW(rig.handler->CloseUI(solo), System::Exception) << "a stack window off the stack cannot close";
 }
 
+TEST(WindowLayer, WindowsWithoutTemplateEachHaveTheirEntry) {
+    WindowRig rig;
+    auto a = rig.Make<TemplatelessWindow>("a"), b = rig.Make<TemplatelessWindow>("b");
+    b->mode = UiShowMode::StackType;
+    rig.Open(a);
+    rig.Open(b);
+    EXPECT_EQ(rig.handler->OpenUiMap(a), a) << "no location: the window stands for itself";
+    EXPECT_EQ(rig.handler->OpenUiMap(b), b);
+    rig.handler->CloseUI(b);
+    rig.handler->CloseUI(a);
+    EXPECT_FALSE(a->IsActivate());
+    EXPECT_FALSE(b->IsActivate());
+}
+
 TEST(WindowLayer, OnlyStackWindowsOpenAndModesOutOfRangeFail) {
     WindowRig rig;
     auto page = rig.Make<PagePanel>("page");

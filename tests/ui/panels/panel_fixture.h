@@ -101,6 +101,13 @@ public:
     ::Norq::Game::UiShowMode mode = ::Norq::Game::UiShowMode::Normal;
 };
 
+class TemplatelessWindow : public WindowPanel {
+    NORQ_OBJECT(TemplatelessWindow)
+public:
+    TemplatelessWindow() = default;
+    bool IsNotLoadSceneObject() const override { return true; }
+};
+
 class ProgressPanel : public Recording<Game::LoadingUI> {
     NORQ_OBJECT(ProgressPanel)
 public:
@@ -140,7 +147,10 @@ struct PanelRig {
     // Loads and binds a panel as the UI manager does; the bound instance.
     template <class P>
     std::shared_ptr<MarletEngine::SceneObject> Load(const std::shared_ptr<P>& panel) {
-        if (!panel->ResourceLocation()) panel->SetResourceLocation(locations.at(next++ % locations.size()));
+        // As the UI manager does: a panel without template gets no location.
+        if (!panel->ResourceLocation() && !panel->IsNotLoadSceneObject()) {
+            panel->SetResourceLocation(locations.at(next++ % locations.size()));
+        }
         auto handle = panel->LoadUIAsset(canvas);
         std::shared_ptr<MarletEngine::SceneObject> instance;
         if (handle.IsValid()) {

@@ -137,6 +137,12 @@ TEST(PanelSteps, AMissingLocationIsLoggedAndTheOpenFailsNamingThePanel) {
     EXPECT_TRUE(panel->IsActivate());
     EXPECT_TRUE(panel->IsShow()) << "the flags change before the visibility is applied";
     EXPECT_EQ(rig.Take(), Journal{"p.OpenUI"}) << "no open callback";
+
+    // Never opened, it releases without a handle to release.
+    auto other = rig.Make<PagePanel>("o", false);
+    (void)other->LoadUIAsset(rig.canvas);
+    other->Unload();
+    EXPECT_TRUE(other->IsUnload());
 }
 
 TEST(PanelSteps, SoloCanvasOnlyForDynamicPanelsWithAnOrder) {
