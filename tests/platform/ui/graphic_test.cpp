@@ -195,7 +195,7 @@ TEST(UiGridLayout, CellsGoLeftToRightThenDown) {
     layout->SetCellSize({100, 50});
     layout->SetSpacing({10, 5});
     std::vector<std::shared_ptr<RectTransform>> cells;
-    for (int i = 0; i < 3; ++i) cells.push_back(MakeRect("c" + std::to_string(i), grid, {0, 0}, {1, 1}));
+    for (const char* name : {"c0", "c1", "c2"}) cells.push_back(MakeRect(name, grid, {0, 0}, {1, 1}));
     driver.Step();
     EXPECT_EQ(cells[0]->GetWorldCorners()[1], Vector3(540 - 125, 960 + 200, 0)) << "upper left";
     EXPECT_EQ(cells[1]->GetWorldCorners()[1], Vector3(540 - 125 + 110, 960 + 200, 0));
