@@ -5,6 +5,7 @@
 
 #include "platform/engine/host_internal.h"
 #include "platform/ui/event_interfaces.h"
+#include "platform/ui/ui_cast.h"
 
 namespace MarletEngine::EventSystems {
 
@@ -22,7 +23,7 @@ struct ExecuteEvents {
     static bool CanHandle(const SceneObject& object) {
         if (!object.ActiveInHierarchy() || object.IsDestroyed()) return false;
         for (const auto& c : object.Components()) {
-            if (c->Enabled() && !c->IsDestroyed() && dynamic_cast<I*>(c.get())) return true;
+            if (c->Enabled() && !c->IsDestroyed() && Norq::Platform::detail::UiCast<I>(c.get())) return true;
         }
         return false;
     }

@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/engine/field_table.h"
 #include "platform/engine/host_internal.h"
+#include "platform/ui/ui_cast.h"
 #include "platform/ui/ui_format.h"
 #include "platform/ui/ui_internal.h"
 
@@ -131,14 +132,15 @@ bool Graphic::Raycast(Vector2 screenPoint, const std::shared_ptr<Camera>& eventC
         for (size_t i = 0; i < components.size(); ++i) {
             Component* c = components[i].get();
             if (!c->Enabled() || c->IsDestroyed()) continue;
-            if (auto* canvas = dynamic_cast<Canvas*>(c); canvas && canvas->OverrideSorting()) goOn = false;
-            if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+            using Norq::Platform::detail::UiCast;
+            if (auto* canvas = UiCast<Canvas>(c); canvas && canvas->OverrideSorting()) goOn = false;
+            if (auto* group = UiCast<CanvasGroup>(c)) {
                 if (ignoreParentGroups) continue;
                 if (group->IgnoreParentGroups()) ignoreParentGroups = true;
                 if (!group->BlocksRaycasts()) return false;
                 continue;
             }
-            if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c)) {
+            if (auto* filter = UiCast<ICanvasRaycastFilter>(c)) {
                 const auto keepFilter = components[i];
                 const auto keepObject = System::SharedFrom(o);
                 if (!filter->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
