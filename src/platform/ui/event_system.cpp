@@ -154,8 +154,10 @@ void EventSystem::Process() {
 }
 
 void EventSystem::ProcessTouches() {
-    // Only the next input latch changes the touches, so the list can be walked as it is.
-    for (const auto& touch : Input::touches()) {
+    // By index, each touch copied: only the input latch changes the list, but a handler
+    // could clear the injected input (a test tool) meanwhile.
+    for (size_t i = 0; i < Input::touches().size(); ++i) {
+        const Touch touch = Input::touches()[i];
         if (!GoOn()) return;
         bool created = false;
         auto data = PointerData(touch.fingerId, created);
