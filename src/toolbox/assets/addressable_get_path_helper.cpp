@@ -13,7 +13,7 @@
 
 namespace Norq::Game {
 
-AddressableGetPathHelper::AddressableGetPathHelper() = default;
+AddressableGetPathHelper::AddressableGetPathHelper() : _tagMap(std::make_shared<TagMap>()) {}
 AddressableGetPathHelper::~AddressableGetPathHelper() = default;
 
 std::string AddressableGetPathHelper::IgnoreChar(std::string_view str) {
@@ -43,6 +43,10 @@ std::string AddressableGetPathHelper::NameOf(const System::Type* classType) {
 }
 
 ValueTask<> AddressableGetPathHelper::LoadResourceLocations(std::string tag, const System::Type* type) {
+    return Fill(_tagMap, std::move(tag), type);
+}
+
+ValueTask<> AddressableGetPathHelper::Fill(std::shared_ptr<TagMap> map, std::string tag, const System::Type* type) {
     if (!type) type = System::TypeOf<MarletEngine::SceneObject>();
     Platform::AssetOperation<std::vector<Platform::AssetLocationPtr>> handle;
     try {
@@ -50,7 +54,7 @@ ValueTask<> AddressableGetPathHelper::LoadResourceLocations(std::string tag, con
         std::vector<Platform::AssetLocationPtr> locations = co_await handle;
         for (const auto& location : locations) {
             const uint64_t key = KeyOf(*location);
-            auto [it, added] = _tagMap.emplace(key, location);
+            auto [it, added] = map->emplace(key, location);
             if (added) continue;
             NorqLog::Warning(System::Format("重复的资源 , {0} ,重复的Key {1} , 缓存的资源 InternalId : {2} , PrimaryKey : {3}",
                                             location->InternalId(), key, it->second->InternalId(),
@@ -65,7 +69,7 @@ ValueTask<> AddressableGetPathHelper::LoadResourceLocations(std::string tag, con
 
 Platform::AssetLocationPtr AddressableGetPathHelper::GetIResourceLocation(const System::Type* classType) const {
     const std::string name = NameOf(classType);
-    if (auto it = _tagMap.find(FNVHashCode::GetStableHash64(name)); it != _tagMap.end()) return it->second;
+    if (auto it = _tagMap->find(FNVHashCode::GetStableHash64(name)); it != _tagMap->end()) return it->second;
     Platform::EngineLog::LogError("没有找到对应的资源 对象名称 " + name);
     return nullptr;
 }

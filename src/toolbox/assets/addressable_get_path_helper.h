@@ -43,10 +43,14 @@ public:
     // The text a class is looked up by: its lower-cased simple name or renamed name.
     static std::string NameOf(const System::Type* classType);
 
-    size_t Count() const { return _tagMap.size(); }
+    size_t Count() const { return _tagMap->size(); }
 
 private:
-    std::unordered_map<uint64_t, Platform::AssetLocationPtr> _tagMap;
+    using TagMap = std::unordered_map<uint64_t, Platform::AssetLocationPtr>;
+    static ValueTask<> Fill(std::shared_ptr<TagMap> map, std::string tag, const System::Type* type);
+
+    // Shared with a load still running, which may outlive the helper.
+    std::shared_ptr<TagMap> _tagMap;
 };
 
 }  // namespace Norq::Game
