@@ -40,7 +40,10 @@ public:
     using Stream::Dispose;
 
     CipherStream(std::shared_ptr<System::IO::Stream> inner, Context ctx, bool writing)
-        : inner_(std::move(inner)), ctx_(std::move(ctx)), writing_(writing) {}
+        : inner_(std::move(inner)),
+          memory_(dynamic_cast<System::IO::MemoryStream*>(inner_.get())),
+          ctx_(std::move(ctx)),
+          writing_(writing) {}
     ~CipherStream() override { OPENSSL_cleanse(carry_.data(), carry_.size()); }
 
     bool CanRead() const override { return ctx_ && !writing_; }
@@ -86,9 +89,21 @@ public:
             plainAt_ += n;
             total += n;
         }
-        // Whole blocks go straight into the caller's buffer and are deciphered there.
+        // Whole blocks go straight into the caller's buffer and are deciphered there; a
+        // source in memory is deciphered where it lies, without a copy.
         while (out.size() - total >= kBlock && !sourceEnded_) {
             std::span<uint8_t> room = out.subspan(total, (out.size() - total) / kBlock * kBlock);
+            if (memory_ && carryLength_ == 0) {
+                const std::span<const uint8_t> bytes = memory_->GetBuffer();
+                const auto at = static_cast<size_t>(std::min<int64_t>(memory_->Position(), static_cast<int64_t>(bytes.size())));
+                const size_t whole = std::min(bytes.size() - at, room.size()) / kBlock * kBlock;
+                if (whole > 0) {
+                    Decipher(bytes.subspan(at, whole), room.data());
+                    memory_->Seek(static_cast<int64_t>(whole), System::IO::SeekOrigin::Current);
+                    total += whole;
+                    continue;
+                }
+            }
             std::memcpy(room.data(), carry_.data(), carryLength_);
             size_t got = carryLength_ + Fill(room.subspan(carryLength_));
             const size_t whole = got - got % kBlock;
@@ -184,6 +199,7 @@ private:
     }
 
     std::shared_ptr<System::IO::Stream> inner_;
+    System::IO::MemoryStream* memory_;  // inner_ when it is in memory
     Context ctx_;
     bool writing_;
     std::array<uint8_t, kBlock> carry_{};  // bytes short of a whole block

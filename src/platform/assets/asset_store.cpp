@@ -683,6 +683,9 @@ void Finish(const OperationPtr& op, std::exception_ptr error) {
     if (error) {
         for (size_t index : op->held) Unref(index);
         op->held.clear();
+        op->asset.reset();
+        op->assets.clear();
+        op->locations.clear();
     }
     std::vector<Operation::Waiter> waiters = std::move(op->waiters);
     op->waiters.clear();
@@ -780,13 +783,18 @@ void Pump() {
         if (!op->valid || op->done || op->createdFrame >= frame) continue;
         std::exception_ptr error;
         bool finished = false;
+        // The step owns itself while it runs: what it calls (a scene's wake-up, a loader)
+        // may release the operation.
+        std::function<bool(Operation&)> step = std::move(op->step);
+        op->step = nullptr;
         try {
             EnsureCatalog();
-            finished = op->step(*op);
+            finished = step(*op);
         } catch (...) {
             error = std::current_exception();
             finished = true;
         }
+        if (!finished && op->valid && s.epoch == epoch) op->step = std::move(step);
         if (finished && op->valid) Finish(op, error);
         if (s.epoch != epoch) return;
     }

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/stream.h"
@@ -120,6 +123,27 @@ TEST(AksodjflkTest, ASourceCutInsideABlockFailsAtItsLastBlock) {
 
     auto tiny = converter.CreateReadStream(std::make_shared<MemoryStream>(Bytes("short"), false), "x");
     EXPECT_THROW(tiny->ReadToEnd(), System::CryptographicException);
+}
+
+TEST(AksodjflkTest, ASourceOnDiskReadsAsOneInMemory) {
+    App app;
+    aksodjflk converter;
+    std::vector<uint8_t> plain(70001);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i % 251);
+    const auto cipher = Encipher(converter, plain, 1000);
+    const auto path = std::filesystem::temp_directory_path() / ("norq_cipher_" + std::to_string(::getpid()));
+    System::IO::FileStream(path, System::IO::FileMode::Create).Write(cipher);
+    auto fromFile = converter.CreateReadStream(std::make_shared<System::IO::FileStream>(path, System::IO::FileMode::Open), "x");
+    std::vector<uint8_t> got(cipher.size());
+    fromFile->ReadExactly(got);
+    EXPECT_EQ(got, Decipher(converter, cipher));
+    EXPECT_EQ(fromFile->Read(got), 0u);
+
+    // Cut inside the last block on disk as well.
+    System::IO::FileStream(path, System::IO::FileMode::Open).SetLength(static_cast<int64_t>(cipher.size()) - 3);
+    auto cut = converter.CreateReadStream(std::make_shared<System::IO::FileStream>(path, System::IO::FileMode::Open), "x");
+    EXPECT_THROW(cut->ReadToEnd(), System::CryptographicException);
+    std::filesystem::remove(path);
 }
 
 TEST(AksodjflkTest, AShortKeySourceFailsEveryStreamAndNeverShowsTheKey) {
