@@ -211,6 +211,7 @@ TweenPtr Tweens::Add(TweenPtr tween) {
         runner.hooked = true;
     }
     tween->_madeInFrame = runner.frame;
+    tween->_madeInHostFrame = Norq::Platform::EngineHost::InFrame() ? MarletEngine::Time::FrameCount() : -1;
     runner.tweens.push_back(tween);
     return tween;
 }
@@ -243,11 +244,19 @@ void Tweens::Step(float deltaTime, float unscaledDeltaTime) {
     Runner& runner = TheRunner();
     ++runner.depth;
     // Tweens made during this frame (before the walk or by a callback in it) are not
-    // moved yet: their first frame is the next one.
+    // moved yet: their first frame is the next one. One made in a host frame counts
+    // by that frame, so one made after the walk (a late frame callback) moves in the
+    // next; one made between frames, by the steps it has seen.
+    const bool inHostFrame = Norq::Platform::EngineHost::InFrame();
+    const int32_t hostFrame = MarletEngine::Time::FrameCount();
     const size_t count = runner.tweens.size();
     for (size_t i = 0; i < count && i < runner.tweens.size(); ++i) {
         TweenPtr tween = runner.tweens[i];  // kept alive through its callbacks
-        if (!tween->_active || tween->_madeInFrame >= runner.frame) continue;
+        if (!tween->_active) continue;
+        const bool madeThisFrame = inHostFrame && tween->_madeInHostFrame >= 0
+                                       ? tween->_madeInHostFrame >= hostFrame
+                                       : tween->_madeInFrame >= runner.frame;
+        if (madeThisFrame) continue;
         try {
             tween->Advance(deltaTime, unscaledDeltaTime);
         } catch (...) {

@@ -82,7 +82,8 @@ private:
     bool _independentUpdate = false;
     bool _active = true;
     bool _complete = false;
-    uint64_t _madeInFrame = 0;
+    uint64_t _madeInFrame = 0;     // the runner's step count when made
+    int32_t _madeInHostFrame = -1;  // the host frame it was made in; -1 between frames
     bool _hasTarget = false;
     std::weak_ptr<MarletEngine::Object> _target;
     System::Action<> _onUpdate;

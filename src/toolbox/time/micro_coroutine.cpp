@@ -12,14 +12,17 @@ namespace Norq::Game {
 
 // The resume callback of one parked routine. Resumes at most once, and only while the
 // runner is alive; when the instruction lets go of it unused, the routine is no longer
-// parked (nothing will bring it back).
+// parked nor marked (nothing will bring it back).
 struct MicroCoroutine::Resume {
     Resume(std::weak_ptr<MicroCoroutine> owner, Entry entry) : owner(std::move(owner)), entry(std::move(entry)) {}
     Resume(const Resume&) = delete;
     Resume& operator=(const Resume&) = delete;
     ~Resume() {
         if (resumed) return;
-        if (auto runner = owner.lock()) runner->_parked.erase(entry.id);
+        if (auto runner = owner.lock()) {
+            runner->_parked.erase(entry.id);
+            runner->_stopCoroutineKeys.erase(entry.id);  // it will never come up to drop it
+        }
     }
 
     void operator()() {

@@ -46,6 +46,37 @@ TEST(TransformTweenTest, ScaleRunsInTheHostsTweenPhaseFromTheScaleItHad) {
     EXPECT_EQ(completed, 1);
 }
 
+// Starts a tween in one of its callbacks, once.
+class TweenStarter : public ScriptComponent {
+public:
+    std::string in;  // "Update" or "LateUpdate"
+    std::vector<float> values;
+
+protected:
+    void Update() override { StartIn("Update"); }
+    void LateUpdate() override { StartIn("LateUpdate"); }
+
+private:
+    void StartIn(const char* callback) {
+        if (in != callback || started_) return;
+        started_ = true;
+        Tweens::Float(0.0f, 1.0f, 4 * kFrame, [this](float v) { values.push_back(v); })->SetEase(Ease::Linear);
+    }
+    bool started_ = false;
+};
+
+TEST(TransformTweenTest, ATweenMadeInAFrameFirstMovesInTheNextWhicheverCallbackMadeIt) {
+    // Also the first tween of a run made after the tween phase (the phase hook is
+    // registered with it).
+    for (const char* in : {"Update", "LateUpdate"}) {
+        HostRig rig;
+        auto starter = rig.object->AddComponent<TweenStarter>();
+        starter->in = in;
+        rig.Frames(2);  // made in the first, moved in the second
+        EXPECT_EQ(starter->values, std::vector<float>{0.25f}) << in;
+    }
+}
+
 TEST(TransformTweenTest, MoveInWorldOrLocalPlacementWithOrWithoutSnapping) {
     struct Case {
         bool world, snapping;

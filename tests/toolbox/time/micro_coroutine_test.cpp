@@ -127,6 +127,22 @@ TEST(MicroCoroutineTest, StopOfAParkedRoutineDropsItWhenItsWaitEnds) {
     EXPECT_EQ(NorqWaitForSeconds::PoolCount(), 1u);
 }
 
+TEST(MicroCoroutineTest, AStopMarkGoesWithAParkedRoutineWhoseWaitIsDisposed) {
+    MicroRig rig;
+    auto wait = NorqWaitForSeconds::Wait(0.1f);
+    auto info = rig.micro->StartMicroCoroutine(Waits(rig.log, "p", 0.0f, 1, wait));
+    rig.Frame();
+    rig.micro->StopMicroCoroutine(info);
+    EXPECT_EQ(rig.micro->StopMarkCount(), 1u);
+    // Disposed while it waits: its timer does nothing, and the routine never comes up
+    // again, so neither its place among the parked nor its mark may stay.
+    wait->Dispose();
+    rig.Frames(20);
+    EXPECT_EQ(rig.Take(), Log{"p0@1"});
+    EXPECT_EQ(rig.micro->ParkedCount(), 0u);
+    EXPECT_EQ(rig.micro->StopMarkCount(), 0u);
+}
+
 Iterator Stopper(std::shared_ptr<Log> log, std::shared_ptr<MicroCoroutine> micro, std::shared_ptr<CoroutineInfo> victim) {
     for (;;) {
         log->push_back("stop");
