@@ -25,7 +25,7 @@ LoaderHelper::LoaderHelper(std::shared_ptr<IUIManager> uiManager) : _uiManager(s
 LoaderHelper::~LoaderHelper() = default;
 
 const std::shared_ptr<MicroCoroutine>& LoaderHelper::MicroCoroutine() {
-    return _microCoroutine.Get(_serviceProviderField_LoaderHelper);
+    return microCoroutine_.Get(_serviceProviderField_LoaderHelper);
 }
 
 void LoaderHelper::AddAsyncOperationHandle(const Platform::AssetOperationHandle& handle) {

@@ -74,7 +74,7 @@ private:
     std::vector<Platform::AssetOperationHandle> _handles;
     System::Action<LoadingData> _completeEvent;
     std::shared_ptr<IUIManager> _uiManager;
-    InjectProperty<Norq::Game::MicroCoroutine> _microCoroutine;
+    InjectProperty<Norq::Game::MicroCoroutine> microCoroutine_;
     bool waitFrame = false;
     LoaderType _loaderType = LoaderType::Loader;
     int64_t _downloadedByteSum = 0;

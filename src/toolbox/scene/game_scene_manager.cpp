@@ -166,6 +166,7 @@ std::shared_ptr<ASceneBase> GameSceneManager::LoaderGameScene(System::ObjectPtr 
     if (!aSceneBase) throw System::NullReferenceException();
     const System::Type* type = aSceneBase->GetType();
     std::shared_ptr<ASceneBase> scene;
+    System::Liveness::Watch watch(liveness_);
     if (auto it = _sceneBases.find(type); it != _sceneBases.end()) {
         scene = it->second;
     } else {
@@ -177,16 +178,21 @@ std::shared_ptr<ASceneBase> GameSceneManager::LoaderGameScene(System::ObjectPtr 
         World::DefaultWorld()->CreateEntity(scene);
         scene->SetResourceLocation(_addressableGetPathHelper.GetIResourceLocation(*scene));
         scene->OnAwake();
+        if (watch.Destroyed()) return scene;
     }
     if (isReload) {
         scene->isLoader = false;
         scene->OnSceneUnloadBefore();
+        if (watch.Destroyed()) return scene;
         scene->OnSceneUnload(scene->Scene.Scene());
+        if (watch.Destroyed()) return scene;
     }
     // The hooks may change the list: walk what it held.
     const std::vector<std::shared_ptr<ASceneBase>> listed = _currentScenes;
     for (const auto& other : listed) {
-        if (other != scene) other->OnSceneUnloadBefore();
+        if (other == scene) continue;
+        other->OnSceneUnloadBefore();
+        if (watch.Destroyed()) return scene;
     }
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<ASceneBase> loaded = scene;
@@ -235,26 +241,35 @@ void GameSceneManager::Unlist(const std::shared_ptr<ASceneBase>& scene) {
 }
 
 // The three walks go over a copy and remove by identity, so a hook may load, unload or
-// open scenes meanwhile.
+// open scenes meanwhile, or destroy the manager.
 void GameSceneManager::OnSceneUnloaded(MarletEngine::Scene scene) {
+    System::Liveness::Watch watch(liveness_);
     const std::vector<std::shared_ptr<ASceneBase>> listed = _currentScenes;
     for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
         if ((*it)->Scene.Scene().Path() != scene.Path()) continue;
         (*it)->OnSceneUnload(scene);
+        if (watch.Destroyed()) return;
         Unlist(*it);
     }
 }
 
 void GameSceneManager::OnActiveSceneChanged(MarletEngine::Scene currentScene, MarletEngine::Scene nextScene) {
+    System::Liveness::Watch watch(liveness_);
     const std::vector<std::shared_ptr<ASceneBase>> listed = _currentScenes;
     for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
-        if ((*it)->OnActiveSceneChanged(currentScene, nextScene)) Unlist(*it);
+        const bool leaves = (*it)->OnActiveSceneChanged(currentScene, nextScene);
+        if (watch.Destroyed()) return;
+        if (leaves) Unlist(*it);
     }
 }
 
 void GameSceneManager::OnSceneLoaded(MarletEngine::Scene scene, MarletEngine::LoadSceneMode mode) {
+    System::Liveness::Watch watch(liveness_);
     const std::vector<std::shared_ptr<ASceneBase>> listed = _currentScenes;
-    for (const auto& s : listed) s->OnSceneLoad(scene, mode);
+    for (const auto& s : listed) {
+        s->OnSceneLoad(scene, mode);
+        if (watch.Destroyed()) return;
+    }
 }
 
 }  // namespace Norq::Game

@@ -14,6 +14,7 @@
 
 #include "container/marks/inject.h"
 #include "platform/assets/asset_operation.h"
+#include "platform/core/liveness.h"
 #include "platform/engine/async_void.h"
 #include "platform/engine/scenes.h"
 #include "toolbox/assets/addressable_get_path_helper.h"
@@ -192,8 +193,10 @@ private:
     std::vector<std::shared_ptr<ASceneBase>> _currentScenes;
     std::unordered_map<const System::Type*, std::shared_ptr<ASceneBase>> _sceneBases;
     AddressableGetPathHelper _addressableGetPathHelper;
-    // The manager's list outlives a load only while the manager does.
+    // A load's completion reaches the list only while the manager lives; a hook may
+    // destroy the manager inside its walks (liveness_).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    System::Liveness liveness_;
 };
 
 }  // namespace Norq::Game

@@ -212,6 +212,28 @@ TEST(AssetStoreTest, CompletionCallbacksRunInOrderAndAtOnceWhenDone) {
     UnhandledError::ResetHook();
 }
 
+TEST(AssetStoreTest, ACallbackMayReleaseItsHandleOrResetTheStore) {
+    Rig rig;
+    auto first = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+    auto second = AssetStore::LoadAssetAsync<TextAsset>("/notes.txt");
+    std::vector<std::string> calls;
+    first.Completed([&](const auto& op) {
+        calls.push_back("first");
+        AssetStore::Release(op);
+        AssetStore::Reset();  // the other operations go with it
+    });
+    first.Completed([&](const auto& op) { calls.push_back(op.IsValid() ? "valid" : "released"); });
+    second.Completed([&](const auto&) { calls.push_back("second"); });
+    rig.driver.StepFrames(2);
+    EXPECT_THAT(calls, ElementsAre("first", "released"));
+    EXPECT_FALSE(second.IsValid());
+    EXPECT_EQ(AssetStore::LoadedAssetCount(), 0u);
+    // The store starts again from the settings.
+    auto again = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+    rig.RunUntilDone(again);
+    EXPECT_TRUE(again.Result());
+}
+
 Game::ValueTask<std::string> ReadText(std::string key) {
     std::shared_ptr<TextAsset> text = co_await AssetStore::LoadAssetAsync<TextAsset>(key);
     co_return text->Text();

@@ -178,6 +178,24 @@ TEST(LoaderHelperTest, OnlyRunningOperationsAreWatchedAndReleasedOnesCountAsDone
     EXPECT_TRUE(rig.helper->Loader(rig.receiver, LoaderType::Download).IsCompleted());
 }
 
+TEST(LoaderHelperTest, AReceiverMayDropTheHelperWhileItsRoutineRuns) {
+    Rig rig;
+    rig.Watch({"a"});
+    int calls = 0;
+    System::Action<LoadingData> dropper([&](LoadingData) {
+        ++calls;
+        rig.helper.reset();  // the last outside reference
+        ContainerManager::ResetContainer();
+    });
+    std::weak_ptr<LoaderHelper> weak = rig.helper;
+    auto task = rig.helper->Loader(dropper, LoaderType::Loader);
+    EXPECT_FALSE(weak.expired());  // the routine keeps it
+    rig.driver.StepFrames(3);
+    EXPECT_TRUE(task.IsCompleted());
+    EXPECT_EQ(calls, 4);
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST(LoaderHelperTest, AnUnknownModeStartsNothing) {
     Rig rig;
     EXPECT_THROW(rig.helper->Loader(rig.receiver, static_cast<LoaderType>(7)), System::ArgumentOutOfRangeException);

@@ -48,7 +48,10 @@ public:
     void OnSceneLoadOver(SceneInstance) override { Note("OnSceneLoadOver"); }
     void OnAllLoaderOver() override { Note("OnAllLoaderOver"); }
     void Open() override { Note("Open"); }
-    void OnSceneUnloadBefore() override { Note("OnSceneUnloadBefore"); }
+    void OnSceneUnloadBefore() override {
+        Note("OnSceneUnloadBefore");
+        if (onUnloadBefore) onUnloadBefore();
+    }
     void OnSceneUnload(MarletEngine::Scene scene) override {
         Note("OnSceneUnload");
         ASceneBase::OnSceneUnload(scene);
@@ -70,7 +73,7 @@ public:
     const System::Type* panel = nullptr;
     System::ObjectPtr received;
     std::vector<Platform::AssetOperationHandle> extraHandles;
-    std::function<void()> onUnload, onLoad;
+    std::function<void()> onUnload, onLoad, onUnloadBefore;
 
 protected:
     RecordingScene() = default;
@@ -352,6 +355,34 @@ TEST(GameSceneManagerTest, TheEventWalksSurviveHooksThatChangeTheList) {
     };
     MarletEngine::Scenes::UnloadScene(shop->Scene.Scene());
     EXPECT_THAT(rig.Listed(), ElementsAre("LevelScene"));
+    EXPECT_TRUE(rig.errors.empty());
+}
+
+TEST(GameSceneManagerTest, AHookMayDestroyTheManagerInsideItsWalks) {
+    Rig rig;
+    auto level = rig.manager->LoaderGameScene<LevelScene>();
+    auto shop = rig.manager->LoaderGameScene<ShopScene>();
+    rig.Frames();
+    // During the host's unload report, walking Shop then Level.
+    shop->onUnload = [&] { rig.manager.reset(); };
+    MarletEngine::Scenes::UnloadScene(shop->Scene.Scene());
+    EXPECT_EQ(rig.manager, nullptr);
+    MarletEngine::Scenes::UnloadScene(level->Scene.Scene());  // nobody listens any more
+    EXPECT_TRUE(rig.errors.empty());
+
+    // During a load's warnings to the listed scenes.
+    rig.manager = std::make_shared<GameSceneManager>();
+    auto init = rig.manager->InitSceneManager("Scene");
+    rig.driver.RunUntil([&] { return init.IsCompleted(); }, 10);
+    auto garden = rig.manager->LoaderGameScene<GardenScene>();
+    rig.Frames();
+    garden->onUnloadBefore = [&] { rig.manager.reset(); };
+    Journal().clear();
+    auto farm = rig.manager->LoaderGameScene<Farm_Scene>();
+    EXPECT_EQ(rig.manager, nullptr);
+    EXPECT_THAT(Journal(), ElementsAre("Farm_Scene.OnAwake", "GardenScene.OnSceneUnloadBefore"));
+    EXPECT_FALSE(farm->isLoader);  // its load never started
+    rig.Frames();
     EXPECT_TRUE(rig.errors.empty());
 }
 
