@@ -299,6 +299,21 @@ TEST(AssetStoreTest, AnAssetUnloadsWithItsLastHandle) {
     EXPECT_THROW(AssetStore::Release(AssetOperationHandle()), System::InvalidOperationException);
 }
 
+TEST(AssetStoreTest, AHandleDroppedWithoutReleaseKeepsItsOperationInTheStore) {
+    Rig rig;
+    for (int i = 0; i < 20; ++i) {
+        auto load = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+        rig.RunUntilDone(load);
+    }  // never released: whoever loads releases, as in the store's contract
+    EXPECT_EQ(AssetStore::LiveOperationCount(), 20u);
+    EXPECT_EQ(AssetStore::LoadedAssetCount(), 1u);
+    // Later operations are told apart from the dropped ones.
+    auto made = AssetStore::InstantiateAsync("ShopPanel");
+    rig.RunUntilDone(made);
+    EXPECT_TRUE(AssetStore::ReleaseInstance(made.Result()));
+    EXPECT_EQ(AssetStore::LiveOperationCount(), 20u);
+}
+
 Game::ValueTask<> AwaitReleased(AssetOperation<std::shared_ptr<TextAsset>> load, bool* resumed) {
     try {
         co_await load;
