@@ -1,10 +1,10 @@
 #include "platform/sdks/simulated_channel_sdk.h"
 
-#include <condition_variable>
 #include <deque>
-#include <functional>
 #include <map>
 #include <mutex>
+
+#include "platform/sdks/simulated_sdk_thread.h"
 
 namespace Norq::Platform {
 
@@ -30,10 +30,6 @@ struct SimulatedChannelSdk::State {
     HeadlessObjectPtr interfaceObject = std::make_shared<HeadlessObject>("com.rq.sdk.RQUnionSDKInterface", 0);
 
     mutable std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::function<void()>> jobs;
-    bool busy = false;
-    bool stopping = false;
     Identifiers identifiers;
     LoginUser demoUser;
     int32_t initCode = 1;
@@ -42,49 +38,18 @@ struct SimulatedChannelSdk::State {
     int32_t isMusic = 1;
     std::map<Request, std::deque<Reply>> scripted;
     std::shared_ptr<JavaProxy> listener;
-    std::vector<std::string> listenerErrors;
+    // Last: its jobs use everything above.
+    SimulatedSdkThread thread;
 
-    void Post(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex);
-            if (stopping) return;
-            jobs.push_back(std::move(job));
-        }
-        changed.notify_all();
-    }
-
-    void Run() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (stopping) break;
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            busy = true;
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
-            busy = false;
-            changed.notify_all();
-        }
-        jobs.clear();
-    }
+    void Post(std::function<void()> job) { thread.Post(std::move(job)); }
 
     void Deliver(const std::string& method, std::vector<HeadlessValue> args) {
-        auto java = runtime.lock();
         std::shared_ptr<JavaProxy> to;
         {
             std::lock_guard lock(mutex);
             to = listener;
         }
-        if (!java || !to) return;
-        try {
-            java->CallProxy(to, method, std::move(args));
-        } catch (const JavaException& e) {
-            std::lock_guard lock(mutex);
-            listenerErrors.push_back(e.Message());
-        }
+        thread.CallListener(runtime, to, method, std::move(args));
     }
 
     void Send(std::string method, int32_t code, std::optional<std::string> message) {
@@ -248,18 +213,13 @@ std::unique_ptr<SimulatedChannelSdk> SimulatedChannelSdk::Install(const std::sha
     return std::unique_ptr<SimulatedChannelSdk>(new SimulatedChannelSdk(std::move(state)));
 }
 
-SimulatedChannelSdk::SimulatedChannelSdk(std::shared_ptr<State> state)
-    : state_(std::move(state)), thread_([state = state_] { state->Run(); }) {}
+SimulatedChannelSdk::SimulatedChannelSdk(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 SimulatedChannelSdk::~SimulatedChannelSdk() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
-    }
-    state_->changed.notify_all();
-    thread_.join();
+    state_->thread.Stop();
+    std::shared_ptr<JavaProxy> listener;
     std::lock_guard lock(state_->mutex);
-    state_->listener = nullptr;
+    listener.swap(state_->listener);
 }
 
 void SimulatedChannelSdk::SetIdentifiers(Identifiers identifiers) {
@@ -297,19 +257,13 @@ void SimulatedChannelSdk::SendLogin(int32_t code, std::optional<std::string> mes
     state_->SendLogin(code, std::move(message), std::move(user));
 }
 
-void SimulatedChannelSdk::WaitIdle() {
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [s = state_.get()] { return s->stopping || (s->jobs.empty() && !s->busy); });
-}
+void SimulatedChannelSdk::WaitIdle() { state_->thread.WaitIdle(); }
 
 std::shared_ptr<JavaProxy> SimulatedChannelSdk::Listener() const {
     std::lock_guard lock(state_->mutex);
     return state_->listener;
 }
 
-std::vector<std::string> SimulatedChannelSdk::ListenerErrors() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->listenerErrors;
-}
+std::vector<std::string> SimulatedChannelSdk::ListenerErrors() const { return state_->thread.ListenerErrors(); }
 
 }  // namespace Norq::Platform

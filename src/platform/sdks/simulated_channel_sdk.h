@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/java/headless_java_runtime.h"
@@ -78,9 +77,8 @@ public:
 
 private:
     explicit SimulatedChannelSdk(std::shared_ptr<State> state);
-    // Java bodies hold the state weakly; the thread holds it while it runs.
+    // Java bodies hold the state weakly; it owns the SDK's thread.
     std::shared_ptr<State> state_;
-    std::thread thread_;
 };
 
 }  // namespace Norq::Platform
