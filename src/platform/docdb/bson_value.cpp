@@ -123,17 +123,16 @@ void AppendBigEndian(std::string& key, uint64_t v) {
     for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
-// Depth, kinds, element bounds and UTF-8, before libbson's validation walks the
-// document (which has no depth limit of its own, and in 1.23 lets text values that
-// are not UTF-8 through). `id` is looked for at the top level only.
+// Depth, kinds, element bounds and the UTF-8 of text values, before libbson's
+// validation walks the document (it has no depth limit of its own; it checks names,
+// but in 1.23 lets text values that are not UTF-8 through). `id` is looked for at the
+// top level only.
 const char* Walk(const bson_t* doc, int depth, IdInfo* id) {
     if (depth > kMaxDocumentDepth) return "the document nests too deep";
     bson_iter_t it;
     if (!bson_iter_init(&it, doc)) return "a malformed document";
     while (bson_iter_next(&it)) {
         const bson_type_t type = bson_iter_type(&it);
-        if (!detail::ValidUtf8(std::string_view(bson_iter_key(&it), bson_iter_key_len(&it)), false))
-            return "a member name that is not UTF-8";
         if (type == BSON_TYPE_UTF8) {
             uint32_t length = 0;
             const char* s = bson_iter_utf8(&it, &length);
@@ -519,10 +518,9 @@ const char* CheckDocument(std::span<const uint8_t> bytes, IdInfo* id) {
     bson_t doc;
     if (!InitStatic(&doc, bytes)) return "a malformed document length";
     if (const char* problem = Walk(&doc, 1, id)) return problem;
+    // Structure only: Walk checked the text strictly.
     size_t offset = 0;
-    if (!bson_validate(&doc, static_cast<bson_validate_flags_t>(BSON_VALIDATE_UTF8 | BSON_VALIDATE_UTF8_ALLOW_NULL),
-                       &offset))
-        return "a document that fails BSON validation";
+    if (!bson_validate(&doc, BSON_VALIDATE_NONE, &offset)) return "a document that fails BSON validation";
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
 #include "platform/docdb/bson_codec.h"
+#include "platform/docdb/collection_state.h"
 
 NORQ_TYPE(Norq::Platform::DocDb::DocumentDatabase) {}
 
@@ -56,12 +57,6 @@ uint32_t RecordCrc(const uint8_t* lengthField, const uint8_t* body, uint32_t bod
 
 [[noreturn]] void ThrowDamage(int64_t offset, const std::string& what) {
     throw System::IOException("The document store is damaged at offset " + std::to_string(offset) + ": " + what + ".");
-}
-
-std::shared_ptr<uint8_t[]> Share(std::span<const uint8_t> bytes) {
-    auto copy = std::make_shared_for_overwrite<uint8_t[]>(bytes.size());
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    return copy;
 }
 
 bool ValidName(std::string_view name) {
@@ -120,66 +115,6 @@ private:
 
 namespace detail {
 
-struct Slot {
-    std::shared_ptr<uint8_t[]> bytes;  // empty: deleted
-    uint32_t size = 0;
-    const std::string* key = nullptr;  // the index's own key (nodes stay put)
-};
-
-struct CollectionState {
-    std::string name;
-    std::vector<Slot> slots;  // insertion order, with holes
-    std::unordered_map<std::string, uint32_t> index;
-    size_t holes = 0;
-
-    const Slot* Get(const std::string& key) const {
-        auto it = index.find(key);
-        return it == index.end() ? nullptr : &slots[it->second];
-    }
-
-    void Put(std::string key, std::shared_ptr<uint8_t[]> bytes, uint32_t size) {
-        auto [it, inserted] = index.try_emplace(std::move(key), static_cast<uint32_t>(slots.size()));
-        if (!inserted) {
-            Slot& s = slots[it->second];
-            s.bytes = std::move(bytes);
-            s.size = size;
-            return;
-        }
-        slots.push_back(Slot{std::move(bytes), size, &it->first});
-    }
-
-    bool Remove(const std::string& key) {
-        auto it = index.find(key);
-        if (it == index.end()) return false;
-        slots[it->second] = Slot{};
-        index.erase(it);
-        if (++holes > 64 && holes * 2 > slots.size()) Compact();
-        return true;
-    }
-
-    void Compact() {
-        std::vector<Slot> live;
-        live.reserve(index.size());
-        for (Slot& s : slots) {
-            if (!s.bytes) continue;
-            index.find(*s.key)->second = static_cast<uint32_t>(live.size());
-            live.push_back(std::move(s));
-        }
-        slots = std::move(live);
-        holes = 0;
-    }
-
-    // The documents present now (callers decode and call out over this copy).
-    std::vector<std::pair<std::shared_ptr<uint8_t[]>, uint32_t>> Snapshot() const {
-        std::vector<std::pair<std::shared_ptr<uint8_t[]>, uint32_t>> out;
-        out.reserve(index.size());
-        for (const Slot& s : slots) {
-            if (s.bytes) out.emplace_back(s.bytes, s.size);
-        }
-        return out;
-    }
-};
-
 struct Store {
     std::shared_ptr<System::IO::Stream> stream;
     const BsonMapper* mapper = nullptr;
@@ -191,11 +126,10 @@ struct Store {
 
     CollectionState& Collection(std::string_view name) {
         if (auto it = byName.find(std::string(name)); it != byName.end()) return *it->second;
-        auto state = std::make_unique<CollectionState>();
-        state->name = std::string(name);
+        auto state = std::make_unique<CollectionState>(std::string(name));
         CollectionState* raw = state.get();
         collections.push_back(std::move(state));
-        byName.emplace(raw->name, raw);
+        byName.emplace(raw->Name(), raw);
         return *raw;
     }
 
@@ -207,7 +141,8 @@ struct Store {
             tailDirty = false;
         }
         const bool withHeader = end == 0;
-        const size_t bodySize = 2 + c.name.size() + payload.size();
+        const std::string& name = c.Name();
+        const size_t bodySize = 2 + name.size() + payload.size();
         record.resize((withHeader ? kHeaderSize : 0) + kRecordHeaderSize + bodySize);
         uint8_t* p = record.data();
         if (withHeader) {
@@ -217,9 +152,9 @@ struct Store {
         }
         uint8_t* body = p + kRecordHeaderSize;
         body[0] = op;
-        body[1] = static_cast<uint8_t>(c.name.size());
-        std::memcpy(body + 2, c.name.data(), c.name.size());
-        std::memcpy(body + 2 + c.name.size(), payload.data(), payload.size());
+        body[1] = static_cast<uint8_t>(name.size());
+        std::memcpy(body + 2, name.data(), name.size());
+        std::memcpy(body + 2 + name.size(), payload.data(), payload.size());
         PutU32(p, static_cast<uint32_t>(bodySize));
         PutU32(p + 4, RecordCrc(p, body, static_cast<uint32_t>(bodySize)));
         try {
@@ -332,7 +267,7 @@ void Store::ApplyRecord(int64_t offset, const uint8_t* body, uint32_t bodySize, 
     const size_t nameSize = body[1];
     if (nameSize == 0 || 2 + nameSize + 5 > bodySize) ThrowDamage(offset, "a malformed collection name");
     const std::string_view name(reinterpret_cast<const char*>(body + 2), nameSize);
-    if (!last || last->name != name) {
+    if (!last || last->Name() != name) {
         if (!ValidName(name)) ThrowDamage(offset, "a collection name that is not UTF-8");
         last = &Collection(name);
     }
@@ -342,7 +277,7 @@ void Store::ApplyRecord(int64_t offset, const uint8_t* body, uint32_t bodySize, 
     if (!id.found) ThrowDamage(offset, "a document without an _id");
     if (!id.indexable) ThrowDamage(offset, "an _id of a kind that cannot be an id");
     if (op == kOpPut) {
-        last->Put(std::move(id.key), Share(payload), static_cast<uint32_t>(payload.size()));
+        last->Put(id.key, payload);
     } else {
         last->Remove(id.key);
     }
@@ -374,7 +309,7 @@ DocumentCollection DocumentDatabase::GetCollection(const std::string& name) {
 
 std::vector<std::string> DocumentDatabase::GetCollectionNames() const {
     std::vector<std::string> names;
-    for (const auto& c : store_->collections) names.push_back(c->name);
+    for (const auto& c : store_->collections) names.push_back(c->Name());
     return names;
 }
 
@@ -386,7 +321,7 @@ const BsonMapper& DocumentDatabase::Mapper() const { return *store_->mapper; }
 DocumentCollection::DocumentCollection(std::shared_ptr<detail::Store> store, detail::CollectionState* state)
     : store_(std::move(store)), state_(state) {}
 
-const std::string& DocumentCollection::Name() const { return state_->name; }
+const std::string& DocumentCollection::Name() const { return state_->Name(); }
 
 BsonValue DocumentCollection::Insert(BsonDocument document) {
     BsonValue id;
@@ -401,13 +336,13 @@ BsonValue DocumentCollection::Insert(BsonDocument document) {
         throw System::ArgumentException(std::string("An _id is an ObjectId, a text or a whole number, not ") +
                                             ToText(id.Type()) + ".",
                                         "document");
-    if (state_->index.count(key))
-        throw System::ArgumentException("The collection \"" + state_->name + "\" already holds the _id " +
+    if (state_->Contains(key))
+        throw System::ArgumentException("The collection \"" + state_->Name() + "\" already holds the _id " +
                                             detail::IdText(id) + ".",
                                         "document");
     const std::vector<uint8_t> bytes = document.ToBson();
     store_->Append(kOpPut, *state_, bytes);
-    state_->Put(std::move(key), Share(bytes), static_cast<uint32_t>(bytes.size()));
+    state_->Put(key, bytes);
     return id;
 }
 
@@ -415,17 +350,17 @@ bool DocumentCollection::Update(const BsonDocument& document) {
     const BsonValue* id = document.Find("_id");
     if (!id) throw System::ArgumentException("The document has no _id.", "document");
     std::string key;
-    if (!detail::IdKey(*id, key) || !state_->index.count(key)) return false;
+    if (!detail::IdKey(*id, key) || !state_->Contains(key)) return false;
     const std::vector<uint8_t> bytes = document.ToBson();
     store_->Append(kOpPut, *state_, bytes);
-    state_->Put(std::move(key), Share(bytes), static_cast<uint32_t>(bytes.size()));
+    state_->Put(key, bytes);
     return true;
 }
 
 bool DocumentCollection::Upsert(BsonDocument document) {
     if (const BsonValue* id = document.Find("_id")) {
         std::string key;
-        if (detail::IdKey(*id, key) && state_->index.count(key)) {
+        if (detail::IdKey(*id, key) && state_->Contains(key)) {
             Update(document);
             return false;
         }
@@ -436,7 +371,7 @@ bool DocumentCollection::Upsert(BsonDocument document) {
 
 bool DocumentCollection::Delete(const BsonValue& id) {
     std::string key;
-    if (!detail::IdKey(id, key) || !state_->index.count(key)) return false;
+    if (!detail::IdKey(id, key) || !state_->Contains(key)) return false;
     const std::vector<uint8_t> bytes = BsonDocument{{"_id", id}}.ToBson();
     store_->Append(kOpDelete, *state_, bytes);
     state_->Remove(key);
@@ -446,16 +381,16 @@ bool DocumentCollection::Delete(const BsonValue& id) {
 std::optional<BsonDocument> DocumentCollection::FindById(const BsonValue& id) const {
     std::string key;
     if (!detail::IdKey(id, key)) return std::nullopt;
-    const detail::Slot* slot = state_->Get(key);
-    if (!slot) return std::nullopt;
-    return detail::DecodeChecked(std::span<const uint8_t>(slot->bytes.get(), slot->size));
+    const std::span<const uint8_t> bytes = state_->Get(key);
+    if (bytes.empty()) return std::nullopt;
+    return detail::DecodeChecked(bytes);
 }
 
 std::vector<BsonDocument> DocumentCollection::FindAll() const {
     std::vector<BsonDocument> out;
-    const auto docs = state_->Snapshot();
-    out.reserve(docs.size());
-    for (const auto& [bytes, size] : docs) out.push_back(detail::DecodeChecked(std::span<const uint8_t>(bytes.get(), size)));
+    const auto snapshot = state_->Take();
+    out.reserve(snapshot.documents.size());
+    for (const auto& bytes : snapshot.documents) out.push_back(detail::DecodeChecked(bytes));
     return out;
 }
 
@@ -463,16 +398,16 @@ std::vector<BsonDocument> DocumentCollection::Find(const std::function<bool(cons
     if (!predicate) throw System::ArgumentNullException("predicate");
     // Only locals after the predicate runs: it may change the collection or drop the
     // last handle to it.
-    const auto docs = state_->Snapshot();
+    const auto snapshot = state_->Take();
     const auto keep = store_;
     std::vector<BsonDocument> out;
-    for (const auto& [bytes, size] : docs) {
-        BsonDocument doc = detail::DecodeChecked(std::span<const uint8_t>(bytes.get(), size));
+    for (const auto& bytes : snapshot.documents) {
+        BsonDocument doc = detail::DecodeChecked(bytes);
         if (predicate(doc)) out.push_back(std::move(doc));
     }
     return out;
 }
 
-int64_t DocumentCollection::Count() const { return static_cast<int64_t>(state_->index.size()); }
+int64_t DocumentCollection::Count() const { return static_cast<int64_t>(state_->Count()); }
 
 }  // namespace Norq::Platform::DocDb

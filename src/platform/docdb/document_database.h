@@ -44,7 +44,7 @@ namespace Norq::Platform::DocDb {
 
 namespace detail {
 struct Store;
-struct CollectionState;
+class CollectionState;
 }  // namespace detail
 
 // One collection of a database (a handle: copies name the same collection).

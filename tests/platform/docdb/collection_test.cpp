@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "platform/core/exceptions.h"
 #include "platform/docdb/document_database.h"
 #include "store_fixture.h"
@@ -138,6 +141,66 @@ TEST(DocDbCollection, ADocumentThatCannotBeStoredWritesNothing) {
     EXPECT_THROW(r.c.Insert(BsonDocument{{"_id", 1}, {"t", std::string("\xC3\x28")}}), System::ArgumentException);
     EXPECT_EQ(r.stream->Length(), 8);
     EXPECT_EQ(r.c.Count(), 0);
+}
+
+TEST(DocDbCollection, RandomChangesAgreeWithAPlainModel) {
+    Rig r;
+    std::mt19937 rng(77);
+    std::vector<std::pair<int32_t, int32_t>> model;  // (id, value) in insertion order
+    auto find = [&](int32_t id) {
+        return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == id; });
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int32_t id = static_cast<int32_t>(rng() % 400);
+        const int32_t value = static_cast<int32_t>(rng() % 1000);
+        const BsonDocument doc{{"_id", id}, {"v", value}, {"pad", std::string(rng() % 200, 'p')}};
+        switch (rng() % 3) {
+            case 0:
+                if (find(id) == model.end()) {
+                    r.c.Insert(doc);
+                    model.emplace_back(id, value);
+                }
+                break;
+            case 1:
+                EXPECT_EQ(r.c.Update(doc), find(id) != model.end());
+                if (auto it = find(id); it != model.end()) it->second = value;
+                break;
+            case 2:
+                EXPECT_EQ(r.c.Delete(BsonValue(id)), find(id) != model.end());
+                if (auto it = find(id); it != model.end()) model.erase(it);
+                break;
+        }
+        const auto got = r.c.FindById(BsonValue(id));
+        ASSERT_EQ(got.has_value(), find(id) != model.end()) << "step " << step;
+        if (got) {
+            ASSERT_EQ((*got)["v"].AsInt32(), find(id)->second);
+        }
+    }
+    ASSERT_EQ(r.c.Count(), static_cast<int64_t>(model.size()));
+    auto check = [&](const std::vector<BsonDocument>& docs) {
+        ASSERT_EQ(docs.size(), model.size());
+        for (size_t i = 0; i < docs.size(); ++i) {
+            EXPECT_EQ(docs[i]["_id"].AsInt32(), model[i].first);
+            EXPECT_EQ(docs[i]["v"].AsInt32(), model[i].second);
+        }
+    };
+    check(r.c.FindAll());
+    DocumentDatabase reopened(StreamOf(r.stream->ToArray()));
+    check(reopened.GetCollection("items").FindAll());
+}
+
+TEST(DocDbCollection, AWalkKeepsItsDocumentsWhileChangesReclaimTheirSpace) {
+    Rig r;
+    for (int32_t i = 0; i < 3; ++i) r.c.Insert(BsonDocument{{"_id", i}, {"pad", std::string(1000, 'a' + i)}});
+    std::vector<std::string> seen;
+    r.c.Find([&](const BsonDocument& d) {
+        // Replacing documents over and over makes their old bytes garbage worth reclaiming.
+        for (int32_t n = 0; n < 200; ++n) r.c.Update(BsonDocument{{"_id", n % 3}, {"pad", std::string(1000, 'z')}});
+        seen.push_back(d["pad"].AsString().substr(0, 1));
+        return false;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+    for (const auto& d : r.c.FindAll()) EXPECT_EQ(d["pad"].AsString(), std::string(1000, 'z'));
 }
 
 struct Item {
