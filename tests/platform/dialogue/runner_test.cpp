@@ -346,8 +346,24 @@ TEST(DialogueRunner, AViewThatRaisesIsReportedAndCountsAsFinished) {
 class CommandTarget : public MarletEngine::Component {
 public:
     std::vector<int64_t> ids;
+    Log calls;
     void Net(int64_t id) { ids.push_back(id); }
+    void Act(std::string actor, std::string sprite, std::string x, std::string y, std::string) {
+        calls.push_back(actor + "/" + sprite + "/" + x + "/" + y);
+    }
+    void Next() { calls.push_back("next"); }
 };
+
+TEST(DialogueRunner, MethodHandlersTakeAnyNumberOfArguments) {
+    Rig r(R"({"nodes": [{"name": "Start", "steps": [
+        {"command": ["Act", "guard", "npc_guard", "", "left", ""]}, {"command": ["Next"]}, {"command": ["Next", "x"]}]}]})");
+    auto target = SceneObject::Create("Stage")->AddComponent<CommandTarget>();
+    r.runner->AddCommandHandler("Act", target, &CommandTarget::Act);
+    r.runner->AddCommandHandler("Next", target, &CommandTarget::Next);
+    r.runner->StartDialogue("Start");
+    EXPECT_THAT(target->calls, ElementsAre("guard/npc_guard//left", "next"));
+    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\": command \"Next\": takes 0 arguments, not 1."));
+}
 
 TEST(DialogueRunner, AMethodHandlerOfAnObjectThatIsGoneWritesAnErrorLine) {
     Rig r(R"({"nodes": [{"name": "Start", "steps": [{"command": ["Net", "5"]}]}]})");
