@@ -44,7 +44,14 @@ bool DepthWithin(std::string_view json, int limit) {
     return true;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return out;
+}
 
 // Where a problem is, for the error text.
 class Site {

@@ -26,7 +26,14 @@ namespace {
 constexpr size_t kMaxStepsWithoutWaiting = 100'000;
 constexpr size_t kDeliveryHold = std::numeric_limits<size_t>::max();
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return out;
+}
 
 template <class F>
 void Guarded(F&& f) {

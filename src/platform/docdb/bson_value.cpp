@@ -556,7 +556,11 @@ bool IdKey(const BsonValue& id, std::string& key) {
 std::string IdText(const BsonValue& id) {
     switch (id.Type()) {
         case BsonType::ObjectId: return "ObjectId(" + id.AsObjectId().ToString() + ")";
-        case BsonType::String: return "\"" + id.AsString() + "\"";
+        case BsonType::String: {
+            std::string text = "\"";
+            text.append(id.AsString()).push_back('"');
+            return text;
+        }
         case BsonType::Int32:
         case BsonType::Int64: return std::to_string(id.AsInt64());
         default: return ToText(id.Type());
