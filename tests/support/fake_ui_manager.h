@@ -10,6 +10,7 @@
 #include "platform/core/exceptions.h"
 #include "toolbox/assets/loading_data.h"
 #include "ui/loading_ui.h"
+#include "support/ui_manager_stub.h"
 #include "ui/ui_manager.h"
 
 namespace Norq::Testing {
@@ -22,6 +23,8 @@ class RecordingLoadingPanel : public Game::LoadingUI {
 public:
     RecordingLoadingPanel();
     ~RecordingLoadingPanel() override;
+    // No template: its open and close change flags only.
+    bool IsNotLoadSceneObject() const override { return true; }
     void Open();
     void Close();
     bool IsOpen() const { return open_; }
@@ -44,11 +47,13 @@ public:
     ~OtherLoadingPanel() override;
 };
 
-class FakeUIManager final : public Game::IUIManager {
+class FakeUIManager final : public UIManagerStub {
     NORQ_OBJECT(FakeUIManager)
 public:
     FakeUIManager();
     ~FakeUIManager() override;
+    using UIManagerStub::CloseUI;
+    using UIManagerStub::OpenUI;
 
     Game::ValueTask<> LoadResourceLocations(std::string assetsTag) override;
     void SetToMainCamera(const std::shared_ptr<MarletEngine::Camera>& camera) override;
