@@ -184,19 +184,25 @@ TimeTweenTag AudioSourceObjectFactory::CompleteAutoRecycle(
     std::weak_ptr<AudioSourceObject> weak = audioSourceObject;
     const uint32_t handOut = audioSourceObject->HandOut();
     const float delay = source->Clip()->Length() - fadeOutDuration;
-    return AudioTimer::Instance()->StartTimer(
-        delay, [weak, handOut, fadeOutDuration, fadeOutCurve](float progress) {
+    auto tag = std::make_shared<TimeTweenTag>(TimeTweenTag::Null);
+    *tag = AudioTimer::Instance()->StartTimer(
+        delay, [weak, handOut, fadeOutDuration, fadeOutCurve, tag](float progress) {
             if (progress < 1.0f) return;
             auto object = weak.lock();
             if (!object || !object->IsHandOut(handOut)) return;
             if (fadeOutDuration != 0.0f) {
                 auto se = std::dynamic_pointer_cast<AudioSourceSoundEffectObject>(object);
-                if (!se) throw System::InvalidCastException();
+                if (!se) {
+                    // Raised once: a tween whose callback raises would call it again every frame.
+                    AudioTimer::Instance()->Stop(*tag);
+                    throw System::InvalidCastException();
+                }
                 se->SetFadeOut(fadeOutDuration, fadeOutCurve);
             } else {
                 Inst()->Recycle(object);
             }
         });
+    return *tag;
 }
 
 std::shared_ptr<AudioSourceObjectBase> AudioSourceObjectFactory::GetActiveAudioObject(int32_t id) const {
