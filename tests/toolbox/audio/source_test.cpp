@@ -169,7 +169,9 @@ TEST(AudioSourceObjectTest, FadesFollowTheirCurvesOrTheProgress) {
         for (size_t i = 0; i < volumes.size(); ++i) EXPECT_NEAR(volumes[i], c.volumes[i], 1e-6f) << c.name << i;
         rig.Frame();
         EXPECT_EQ(source->IsActive(), c.fadeIn) << c.name;
-        if (c.fadeIn) EXPECT_NEAR(source->AudioSource()->Volume(), 0.8f, 1e-6f) << c.name;
+        if (c.fadeIn) {
+            EXPECT_NEAR(source->AudioSource()->Volume(), 0.8f, 1e-6f) << c.name;
+        }
     }
 }
 
