@@ -4,8 +4,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "container/callsite/stack_guard.h"
 #include "fixtures.h"
@@ -95,6 +97,43 @@ TEST_F(StackGuardTest, AnErrorOnTheWorkerIsRaisedAgainUnchanged) {
     }
     EXPECT_NE(worker, caller);
     EXPECT_EQ(guard.ExecutionStackCount(), 0);
+}
+
+// An error that notes the thread on which its last holder let it go.
+class NotedError : public System::InvalidOperationException {
+public:
+    explicit NotedError(std::shared_ptr<std::atomic<std::thread::id>> releasedOn)
+        : InvalidOperationException("noted"), releasedOn_(std::move(releasedOn)) {}
+    ~NotedError() override { releasedOn_->store(std::this_thread::get_id()); }
+
+private:
+    std::shared_ptr<std::atomic<std::thread::id>> releasedOn_;
+};
+
+// The worker hands its error over to the waiting thread and keeps nothing of it: when
+// the catch that read it ends, the error is gone, let go on that thread. A worker
+// still holding it would let it go a moment later, racing the reader; four callers
+// side by side, many rounds each, make that moment likely to show.
+TEST_F(StackGuardTest, AnErrorOnTheWorkerIsLetGoWhereItIsCaught) {
+    ShortAfter(0);
+    std::atomic<int> strays{0};
+    auto rounds = [&] {
+        StackGuard guard;
+        const auto caller = std::this_thread::get_id();
+        for (int round = 0; round < 250; ++round) {
+            auto releasedOn = std::make_shared<std::atomic<std::thread::id>>();
+            try {
+                guard.RunOnEmptyStack([&](int, int) -> int { throw NotedError(releasedOn); }, 0, 0);
+            } catch (const NotedError& e) {
+                if (e.Message() != "noted") ++strays;
+            }
+            if (releasedOn->load() != caller) ++strays;
+        }
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) callers.emplace_back(rounds);
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(strays.load(), 0) << "errors let go on a worker after their catch had ended";
 }
 
 TEST_F(StackGuardTest, CallSiteCreationContinuesTheChainAcrossHops) {
