@@ -22,12 +22,24 @@ using System::TypeOf;
 // The stack query answers "enough" `budget` times on each thread, then "short".
 std::atomic<int> budget{0};
 std::atomic<int> queries{0};
-thread_local int askedHere = 0;
+
+// Questions asked on this thread in the current round. The pool's workers outlive a
+// test, so each thread's count restarts with each round (a test, or part of one).
+std::atomic<int> questionRound{0};
+int AskHere() {
+    thread_local int countedRound = -1;
+    thread_local int asked = 0;
+    if (countedRound != questionRound) {
+        countedRound = questionRound;
+        asked = 0;
+    }
+    return ++asked;
+}
 
 class StackGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        askedHere = 0;
+        ++questionRound;
         queries = 0;
     }
     void TearDown() override { StackGuard::ResetStackQuery(); }
@@ -35,7 +47,7 @@ protected:
         budget = perThread;
         StackGuard::SetStackQuery([] {
             ++queries;
-            return ++askedHere <= budget;
+            return AskHere() <= budget;
         });
     }
 };
@@ -71,7 +83,7 @@ TEST_F(StackGuardTest, HopsUntilSixteenAreOpenThenFails) {
     EXPECT_EQ(finite.deepest, 6);
     EXPECT_EQ(finite.guard.ExecutionStackCount(), 0);
 
-    askedHere = 0;
+    ++questionRound;
     Recursion endless;
     EXPECT_THROW(endless.Run(1000000), System::InsufficientExecutionStackException);
     EXPECT_EQ(endless.deepest, StackGuard::MaxExecutionStackCount);
@@ -172,7 +184,7 @@ TEST_F(StackGuardTest, ThreadsResolvingBothEndsOfACycleAtOnceBothFail) {
                                  ServiceDescriptor::Singleton<Cycle::IB, Cycle::B>()});
     std::atomic<int> atNestedStep{0};
     StackGuard::SetStackQuery([&] {
-        if (++askedHere == 2) {
+        if (AskHere() == 2) {
             ++atNestedStep;
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
             while (atNestedStep < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
@@ -183,7 +195,6 @@ TEST_F(StackGuardTest, ThreadsResolvingBothEndsOfACycleAtOnceBothFail) {
         auto errors = std::make_shared<std::promise<std::string>>();
         auto message = errors->get_future();
         std::thread([&factory, type, errors] {
-            askedHere = 0;
             try {
                 CallSiteOf(*factory, type);
                 errors->set_value("no error");
