@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "container/registration/service_collection_descriptor_extensions.h"
 #include "container/registry/container_manager.h"
 #include "platform/analytics/analytics_sdk.h"
@@ -59,11 +61,14 @@ TEST_F(DataPointTest, KnownKeysGoToTheBridgeAndTheAnalyticsInsteadOfTheLog) {
         {[] { NorqLog::DataPoint("Game_44_Single_Click"); }, "DataPoint(\"Game_44_Single_Click\", \" 点击单身公寓\")",
          " 点击单身公寓"},
     };
+    size_t eventsAtTheBridge = 0;
+    control->onDataPoint = [&] { eventsAtTheBridge = Events().size(); };
     for (const auto& c : cases) {
         control->calls.clear();
         const size_t events = Events().size();
         c.send();
         EXPECT_EQ(control->calls, std::vector<std::string>{c.sent});
+        EXPECT_EQ(eventsAtTheBridge, events);  // the bridge first, then the analytics event
         ASSERT_EQ(Events().size(), events + 1);
         EXPECT_EQ(Events().back(), c.event);
     }
@@ -131,6 +136,36 @@ TEST_F(DataPointTest, TheTableKeepsItsOrderAndEveryKeyCarriesOneHook) {
     }
     NorqLog::DataPoint("Game_Start");
     EXPECT_EQ(control->calls.size(), 1u);
+}
+
+// A field is named by the description of the key it holds, so sending a field's key
+// hands the bridge the field's own name.
+TEST_F(DataPointTest, EachFieldSendsTheDescriptionItIsNamedBy) {
+#define FIELD(name) {&DataPointConfig::name, #name}
+    const std::pair<const std::string*, const char*> fields[] = {
+        FIELD(开始游戏), FIELD(检查更新), FIELD(检查更失败新), FIELD(初始化更新), FIELD(开始更新),
+        FIELD(结束更新), FIELD(更新失败), FIELD(获取公告), FIELD(获取服務器公告列表), FIELD(选择服务器),
+        FIELD(账号登录), FIELD(账号登录失败), FIELD(角色创建), FIELD(角色创建失败), FIELD(角色登录),
+        FIELD(角色登录失败), FIELD(角色引导开启), FIELD(角色引导关闭), FIELD(隐私弹窗确认), FIELD(隐私弹窗拒绝),
+        FIELD(授权确认), FIELD(授权拒绝), FIELD(点击开始游戏), FIELD(弹出注册界面), FIELD(起名),
+        FIELD(起名完成_点击_确定), FIELD(确认名称_点击_准备好了), FIELD(领取福袋), FIELD(玩家内购),
+        FIELD(点击兑换松果1), FIELD(点击兑换松果2), FIELD(点击兑换松果3), FIELD(点击兑换松果4),
+        FIELD(点击今日限定), FIELD(点击小窝同乐), FIELD(点击家具套装购买键), FIELD(点击摇椰子游戏),
+        FIELD(点击购买), FIELD(点击赠送), FIELD(点击购买1个桔子), FIELD(点击购买5个桔子),
+        FIELD(点击购买10个桔子), FIELD(点击购买50个桔子), FIELD(点击立刻到货), FIELD(点击游戏异常_Bug),
+        FIELD(点击办理同居), FIELD(点击搜索鼠鼠),
+    };
+#undef FIELD
+    DataPointConfig::InitDataPoint();
+    std::set<std::string> keys;
+    for (const auto& [field, name] : fields) {
+        control->calls.clear();
+        NorqLog::DataPoint(*field);
+        EXPECT_EQ(control->calls, std::vector<std::string>{"DataPoint(\"" + *field + "\", \"" + name + "\")"}) << name;
+        keys.insert(*field);
+    }
+    EXPECT_EQ(keys.size(), std::size(fields));  // no two fields share a key
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(DataPointTest, TheFieldsAreReadWhenTheHookIsInstalled) {

@@ -211,6 +211,46 @@ TEST_F(ChannelTest, AResultDeliveredInsideTheRegistrationReachesTheGame) {
     EXPECT_EQ(game->Calls(), std::vector<std::string>{"InitCallBack(true, null)"});
 }
 
+// A listener the game wrote itself, which Java cannot hold.
+class PlainListener : public RQ_SDK::RQUnionSDKListener {
+public:
+    void RQUnionSDKInitCallBack(int32_t, const std::optional<std::string>&) override {}
+    void RQUnionSDKLoginCallBack(int32_t, const std::optional<std::string>&, const JavaObject&) override {}
+    void RQUnionSDKPayCallBack(int32_t, const std::optional<std::string>&) override {}
+    void RQUnionSDKLogoutCallBack(int32_t, const std::optional<std::string>&) override {}
+    void RQUnionSDKExitgameCallBack(int32_t, const std::optional<std::string>&) override {}
+    void RQUnionSDKAgelgameCallBack(int32_t, const std::optional<std::string>&) override {}
+    std::shared_ptr<ISDKCallback> SdkCallback() const override { return nullptr; }
+    void SetSdkCallback(std::shared_ptr<ISDKCallback>) override {}
+};
+
+TEST_F(ChannelTest, TheListenerSetterHandsTheProxyToJavaBeforeItStoresIt) {
+    auto bridge = RQUnionSDK::Instance();
+    std::vector<std::shared_ptr<RQ_SDK::RQUnionSDKListener>> storedDuringTheCall;
+    java->Override("com.marlet.player.MarletPlayerActivityRqSdk", "SetMarletCallback",
+                   [&](Norq::Platform::HeadlessCall&) {
+                       storedDuringTheCall.push_back(bridge->CallbackListener());
+                       return Norq::Platform::HeadlessValue();
+                   });
+    auto proxy = std::make_shared<RQ_SDK::RQUnionSDKCallback>();
+    java->ClearCalls();
+    bridge->SetCallbackListener(proxy);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"com.marlet.player.MarletPlayerActivityRqSdk.SetMarletCallback("
+                                                "proxy com.rq.sdk.RQUnionSDKListener)"});
+    EXPECT_EQ(storedDuringTheCall, std::vector<std::shared_ptr<RQ_SDK::RQUnionSDKListener>>{nullptr});
+    EXPECT_EQ(bridge->CallbackListener(), proxy);
+
+    // Refused by Java: nothing is stored. Not a proxy: nothing reaches Java.
+    java->Override("com.marlet.player.MarletPlayerActivityRqSdk", "SetMarletCallback",
+                   JavaReply::Throw("java.lang.IllegalStateException", "no activity"));
+    EXPECT_THROW(bridge->SetCallbackListener(std::make_shared<RQ_SDK::RQUnionSDKCallback>()), JavaException);
+    EXPECT_EQ(bridge->CallbackListener(), proxy);
+    java->ClearCalls();
+    EXPECT_THROW(bridge->SetCallbackListener(std::make_shared<PlainListener>()), System::ArgumentException);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(bridge->CallbackListener(), proxy);
+}
+
 TEST_F(ChannelTest, ARequestsOutcomeComesBackFromTheSdkThread) {
     auto bridge = RQUnionSDK::Instance();
     bridge->SetCallback(game);

@@ -1,6 +1,7 @@
 #pragma once
 // A bridge that writes down every call it gets, for the service and the data points.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     void Exit() override { calls.push_back("Exit"); }
     void DataPoint(const std::optional<std::string>& key, const std::optional<std::string>& description) override {
         calls.push_back("DataPoint(" + Show(key) + ", " + Show(description) + ")");
+        if (onDataPoint) onDataPoint();
         if (failDataPoint) throw System::InvalidOperationException("bridge down");
     }
     void Logout(bool flag) override { calls.push_back(flag ? "Logout(true)" : "Logout(false)"); }
@@ -39,6 +41,7 @@ public:
     std::vector<std::string> calls;
     std::shared_ptr<ISDKCallback> callback;
     bool failDataPoint = false;
+    std::function<void()> onDataPoint;
 
 private:
     static std::string Show(const std::optional<std::string>& t) { return t ? "\"" + *t + "\"" : "null"; }
