@@ -188,7 +188,10 @@ void AudioSourceObject::Play(float time) {
 
 void AudioSourceObject::StartNow() {
     const std::shared_ptr<AudioSourceObjectBase> self = System::SharedFrom(this);
+    const uint32_t handOut = HandOut();
     Raise(OnPlay);
+    // The play step may have stopped and recycled the object: an idle object stays silent.
+    if (!IsHandOut(handOut)) return;
     if (Alive(audioSource)) audioSource->Play();
     audioState = ::Norq::Game::AudioState::Play;
 }

@@ -52,7 +52,13 @@ constexpr float kFrame = 0.125f;
 struct AudioRig {
     Norq::Platform::ScopedLogCapture capture;
     Norq::Platform::VirtualFrameDriver driver;
-    std::shared_ptr<Norq::Game::ObjectPoolManger> pools = std::make_shared<Norq::Game::ObjectPoolManger>();
+    // Registered before the TimeTween wakes, which resolves it.
+    std::shared_ptr<Norq::Game::ObjectPoolManger> pools = [] {
+        auto pools = std::make_shared<Norq::Game::ObjectPoolManger>();
+        Norq::ServiceCollectionDescriptorExtensions::TryAddSingleton(
+            Norq::ContainerManager::BaseContainer()->ServiceCollection(), pools);
+        return pools;
+    }();
     std::shared_ptr<MarletEngine::SceneObject> toolbox = MarletEngine::SceneObject::Create("GameToolbox");
     std::shared_ptr<Norq::Game::TimeTween> tween = toolbox->AddComponent<Norq::Game::TimeTween>();
     std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
@@ -60,7 +66,6 @@ struct AudioRig {
 
     AudioRig() {
         const auto& services = Norq::ContainerManager::BaseContainer()->ServiceCollection();
-        Norq::ServiceCollectionDescriptorExtensions::TryAddSingleton(services, pools);
         Norq::ServiceCollectionDescriptorExtensions::TryAddSingleton(services, tween);
         MarletEngine::Random::SetSource(random);
         Norq::Platform::HeadlessMixer::SetRecording(true);

@@ -264,6 +264,29 @@ TEST(ImpactTest, SlideAndRollTestOncePerGatheredContactTime) {
     }
 }
 
+TEST(ImpactTest, SeveralTouchingCollidersGatherContactTimeFaster) {
+    ImpactRig rig;
+    auto entry = std::make_shared<InteractionBase>();
+    entry->slideAudio = Clip("slide", 60);
+    auto ball = SceneObject::Create("ball");
+    ball->AddComponent<MarletEngine::Rigidbody>();
+    auto collider = ball->AddComponent<Collider>();
+    auto impact = ball->AddComponent<ImpactObject>();
+    impact->audioManager = Impact("ball", 0, 1, entry);
+    impact->audioManager->fallbackTags = 1;
+    ball->AddComponent<SlideAndRollTrigger3D>();
+    rig.Frame();
+    ball->GetTransform()->SetPosition({1, 0, 0});
+    for (const char* name : {"floor", "wall"})
+        Physics::BeginContact(collider, SceneObject::Create(name)->AddComponent<Collider>(), {{{0, 0, 0}, {0, 1, 0}}}, {});
+    // Two stays a step of 0.02 s: 4.875 s gathered after 122 steps of stays.
+    MarletEngine::Time::SetMaximumDeltaTime(10.0f);
+    rig.driver.Step(2.44f);
+    EXPECT_TRUE(ImpactRig::Clips().empty());
+    rig.driver.Step(0.02f);
+    EXPECT_EQ(ImpactRig::Clips(), Strings{"slide"});
+}
+
 TEST(ImpactTest, ATriggerWithoutItsImpactObjectFailsWhenItStarts) {
     ImpactRig rig;
     auto object = SceneObject::Create("bare");

@@ -196,6 +196,17 @@ TEST(AudioPlayTest, PlayOnAPausedRequestResumesAtOnceWhateverTheDelay) {
     EXPECT_EQ(Starts(), (Strings{"2 play song", "4 play song"}));
 }
 
+TEST(AudioPlayTest, PausingDoesNotHoldTheEndOfClipTimer) {
+    AudioRig rig;
+    const auto handle = Play(Material({SeFilter({MakeEntry({Clip("short", 0.5f)})})}));
+    rig.Frame();
+    AudioSequenceFactory::GetAudioSequence(handle)->Pause();
+    rig.Frames(3);  // the clip would have ended: recycled while paused
+    EXPECT_EQ(AudioSourceObjectFactory::Inst()->ActiveCount(), 0u);
+    EXPECT_FALSE(AudioSequenceFactory::GetAudioSequence(handle));
+    EXPECT_EQ(Starts(), (Strings{"0 play short", "4 stop short"}));
+}
+
 TEST(AudioVolumeTest, NewSoundEffectsTakeTheTypeAndGlobalVolumesAndOnlyMusicFollowsLater) {
     AudioRig rig;
     auto musicEntry = MakeEntry<BGMAudioClips>({Clip("music", 60)});

@@ -88,6 +88,18 @@ TEST(AudioSourceObjectTest, DelayedStartsRunThePlayStepWhenDue) {
     EXPECT_EQ(played.size(), 2u);
 }
 
+TEST(AudioSourceObjectTest, APlayStepThatStopsItsObjectLeavesItIdleAndSilent) {
+    SourceRig rig;
+    auto source = rig.Effect(Clip("a", 5));
+    source->OnPlay = [](const std::shared_ptr<AudioSourceObjectBase>& played) {
+        std::dynamic_pointer_cast<AudioSourceObject>(played)->Stop();
+    };
+    source->Play(0);
+    EXPECT_FALSE(source->IsActive());
+    EXPECT_EQ(source->AudioState(), AudioState::Stop);
+    EXPECT_EQ(Norq::Platform::HeadlessMixer::PlayingCount(), 0);
+}
+
 TEST(AudioSourceObjectTest, MuteTogglesAndInactiveObjectsIgnoreTheirOperations) {
     SourceRig rig;
     auto source = rig.Effect(Clip("a", 5));
@@ -237,6 +249,20 @@ TEST(AudioSourceObjectTest, DisplayTearsTheAudioSystemDown) {
     EXPECT_THROW(rig.factory->GetActiveAudioObject(0), System::IndexOutOfRangeException);
     auto late = rig.Effect(Clip("b", 1));
     EXPECT_THROW(late->Stop(), System::NullReferenceException);
+}
+
+TEST(AudioSourceObjectTest, ARecycleStepMayTearTheAudioSystemDown) {
+    SourceRig rig;
+    auto idle = rig.Effect(Clip("idle", 60));
+    idle->Stop();  // an idle object in the pool
+    auto source = rig.Effect(Clip("a", 60));
+    auto other = rig.Effect(Clip("b", 60));
+    source->OnAudioRecycleComplete = [&](const std::shared_ptr<AudioSourceObjectBase>&) {
+        rig.factory->Display();
+        other->Stop();  // after the teardown: a clear error, not a crash
+    };
+    EXPECT_THROW(source->Stop(), System::NullReferenceException);
+    EXPECT_FALSE(source->IsActive());
 }
 
 TEST(AudioTablesTest, TagNamesAndMasks) {
