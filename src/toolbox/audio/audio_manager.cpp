@@ -280,23 +280,32 @@ AudioTaskSequenceHandle PlaySoundEffect::PlayerAudioTask(const std::shared_ptr<I
     const int32_t n = static_cast<int32_t>(filter->SeAudioClipseList.size());
     if (n == 0) {
         NorqLog::Error(kTag, "SeAudioClipse Length is 0 ; Name = " + filter->Name);
+        sequence->ReleaseIfEmpty();  // unreachable without its handle
         return AudioTaskSequenceHandle::Null;
     }
-    switch (filter->AudioPlayWay) {
-        case AudioPlayWay::SequentialPlay: SequentialPlay(filter->SeAudioClipseList, sequence, audioInfo, n - 1, 0); break;
-        case AudioPlayWay::RandomPlay: {
-            const int32_t i = MarletEngine::Random::Range(0, n);
-            CreateAudio(AudioAt(filter->SeAudioClipseList, i), sequence, audioInfo);
-            break;
-        }
-        case AudioPlayWay::SyncPlay:
-            for (size_t i = 0; i < filter->SeAudioClipseList.size(); ++i) {
-                const auto entry = filter->SeAudioClipseList[i];
-                CreateAudio(entry, sequence, audioInfo);
+    try {
+        switch (filter->AudioPlayWay) {
+            case AudioPlayWay::SequentialPlay: SequentialPlay(filter->SeAudioClipseList, sequence, audioInfo, n - 1, 0); break;
+            case AudioPlayWay::RandomPlay: {
+                const int32_t i = MarletEngine::Random::Range(0, n);
+                CreateAudio(AudioAt(filter->SeAudioClipseList, i), sequence, audioInfo);
+                break;
             }
-            break;
-        default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
+            case AudioPlayWay::SyncPlay:
+                for (size_t i = 0; i < filter->SeAudioClipseList.size(); ++i) {
+                    const auto entry = filter->SeAudioClipseList[i];
+                    CreateAudio(entry, sequence, audioInfo);
+                }
+                break;
+            default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
+        }
+    } catch (...) {
+        sequence->ReleaseIfEmpty();  // the caller never gets the handle
+        throw;
     }
+    // A request that started no source (no clip for the contact, an empty sync list) ends
+    // here, rather than staying registered for good.
+    sequence->ReleaseIfEmpty();
     return handle;
 }
 
@@ -358,18 +367,26 @@ AudioTaskSequenceHandle PlayBgm::PlayerAudioTask(const std::shared_ptr<Interacti
     auto sequence = AudioSequenceFactory::CreateAudioSequence(handle);
     if (!sequence) return AudioTaskSequenceHandle::Null;
     const int32_t n = static_cast<int32_t>(filter->BGMAudioClipseList.size());
-    switch (filter->AudioPlayWay) {
-        case AudioPlayWay::SequentialPlay:
-            SequentialPlay(filter->BGMAudioClipseList, filter, sequence, audioInfo, n - 1, 0);
-            break;
-        case AudioPlayWay::RandomPlay: CreateAudio(MarletEngine::Random::Range(0, n), sequence, audioInfo, filter); break;
-        case AudioPlayWay::SyncPlay:
-            for (size_t i = 0; i < filter->BGMAudioClipseList.size(); ++i) {
-                CreateAudio(static_cast<int32_t>(i), sequence, audioInfo, filter);
-            }
-            break;
-        default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
+    try {
+        switch (filter->AudioPlayWay) {
+            case AudioPlayWay::SequentialPlay:
+                SequentialPlay(filter->BGMAudioClipseList, filter, sequence, audioInfo, n - 1, 0);
+                break;
+            case AudioPlayWay::RandomPlay: CreateAudio(MarletEngine::Random::Range(0, n), sequence, audioInfo, filter); break;
+            case AudioPlayWay::SyncPlay:
+                for (size_t i = 0; i < filter->BGMAudioClipseList.size(); ++i) {
+                    CreateAudio(static_cast<int32_t>(i), sequence, audioInfo, filter);
+                }
+                break;
+            default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
+        }
+    } catch (...) {
+        sequence->ReleaseIfEmpty();  // the caller never gets the handle
+        throw;
     }
+    // A request that started no source (no clip for the contact, an empty sync list) ends
+    // here, rather than staying registered for good.
+    sequence->ReleaseIfEmpty();
     return handle;
 }
 

@@ -88,6 +88,8 @@ public:
     // Around a recycled source's follow-up: the sequence stays registered until the
     // follow-up has added its source (or has not).
     void BeginFollowUp() { ++followUps_; }
+    // Back to the pool when it holds no source (a request that failed before one joined).
+    void ReleaseIfEmpty() { TryRecycle(); }
     void EndFollowUp();
 
     std::string Name() const override { return "AudioQueueSequence"; }

@@ -37,23 +37,31 @@ AudioTaskSequenceHandle PlayPhysicsAudio::PlayerAudioTask(const std::shared_ptr<
     auto sequence = AudioSequenceFactory::CreateAudioSequence(handle);
     if (!sequence) return AudioTaskSequenceHandle::Null;
     const int32_t n = static_cast<int32_t>(filter->InteractionBaseList.size());
-    switch (filter->AudioPlayWay) {
-        case AudioPlayWay::SequentialPlay:
-            SequentialPlay(filter->InteractionBaseList, sequence, audioInfo, n - 1, 0);
-            break;
-        case AudioPlayWay::RandomPlay: {
-            const int32_t i = MarletEngine::Random::Range(0, n);
-            CreateAudio(AudioAt(filter->InteractionBaseList, i), sequence, audioInfo);
-            break;
-        }
-        case AudioPlayWay::SyncPlay:
-            for (size_t i = 0; i < filter->InteractionBaseList.size(); ++i) {
-                const auto entry = filter->InteractionBaseList[i];
-                CreateAudio(entry, sequence, audioInfo);
+    try {
+        switch (filter->AudioPlayWay) {
+            case AudioPlayWay::SequentialPlay:
+                SequentialPlay(filter->InteractionBaseList, sequence, audioInfo, n - 1, 0);
+                break;
+            case AudioPlayWay::RandomPlay: {
+                const int32_t i = MarletEngine::Random::Range(0, n);
+                CreateAudio(AudioAt(filter->InteractionBaseList, i), sequence, audioInfo);
+                break;
             }
-            break;
-        default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
+            case AudioPlayWay::SyncPlay:
+                for (size_t i = 0; i < filter->InteractionBaseList.size(); ++i) {
+                    const auto entry = filter->InteractionBaseList[i];
+                    CreateAudio(entry, sequence, audioInfo);
+                }
+                break;
+            default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
+        }
+    } catch (...) {
+        sequence->ReleaseIfEmpty();  // the caller never gets the handle
+        throw;
     }
+    // A request that started no source (no clip for the contact, an empty sync list) ends
+    // here, rather than staying registered for good.
+    sequence->ReleaseIfEmpty();
     return handle;
 }
 

@@ -258,6 +258,7 @@ TEST(ImpactTest, SlideAndRollTestOncePerGatheredContactTime) {
         auto snap = Norq::Platform::HeadlessMixer::Snapshot();
         ASSERT_EQ(snap.size(), c.clip[0] ? 1u : 0u) << c.name;
         if (!c.clip[0]) continue;
+        EXPECT_EQ(AudioSequenceFactory::RegisteredCount(), 1u) << c.name;
         EXPECT_EQ(snap[0].clip, c.clip) << c.name;
         EXPECT_EQ(snap[0].volume, 1.0f) << c.name;  // whatever the entry's ranges and the type's volume
         EXPECT_EQ(snap[0].pitch, 1.0f) << c.name;
@@ -285,6 +286,17 @@ TEST(ImpactTest, SeveralTouchingCollidersGatherContactTimeFaster) {
     EXPECT_TRUE(ImpactRig::Clips().empty());
     rig.driver.Step(0.02f);
     EXPECT_EQ(ImpactRig::Clips(), Strings{"slide"});
+}
+
+TEST(ImpactTest, AContactWithoutAClipLeavesNoRequestBehind) {
+    ImpactRig rig;
+    auto entry = std::make_shared<InteractionBase>();  // no slide or roll clip
+    auto player = AudioManager::Player(AudioType::PhysicsSoundEffect);
+    auto filter = std::make_shared<InteractionFilters>(AudioType::PhysicsSoundEffect, "f", 1, 0);
+    filter->InteractionBaseList = {entry};
+    for (int i = 0; i < 3; ++i) player->PlayerAudioTask(filter, AudioInfo({}, CollisionType::Slide, true));
+    EXPECT_EQ(AudioSequenceFactory::RegisteredCount(), 0u);
+    EXPECT_EQ(Norq::Platform::HeadlessMixer::PlayingCount(), 0);
 }
 
 TEST(ImpactTest, ATriggerWithoutItsImpactObjectFailsWhenItStarts) {

@@ -122,6 +122,10 @@ TEST(AudioPlayTest, AnEmptySoundEffectFilterLogsAndGivesNull) {
     auto odd = SeFilter({MakeEntry({Clip("a", 1)})});
     odd->AudioPlayWay = static_cast<AudioPlayWay>(7);
     EXPECT_THROW(Play(Material({odd})), System::ArgumentOutOfRangeException);
+    // An empty sync list gives a handle that finds nothing.
+    EXPECT_GT(Play(Material({BgmFilter({}, AudioPlayWay::SyncPlay)})).Id, 1);
+    // None of these requests, whose handles reach nothing, stays registered.
+    EXPECT_EQ(AudioSequenceFactory::RegisteredCount(), 0u);
 }
 
 TEST(AudioPlayTest, AShortClipHalvesTheEntrysFadeOutForGood) {
