@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/exceptions.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/field_table.h"
 #include "platform/engine/random.h"
@@ -17,6 +18,20 @@ using MarletEngine::Input;
 using MarletEngine::Vector3;
 
 namespace {
+
+// A scene reference the scripts need: a missing one is the null-reference error (reported
+// by the host like any callback's), never a null dereference.
+template <class T>
+const std::shared_ptr<T>& Required(const std::shared_ptr<T>& p) {
+    if (!MarletEngine::Alive(p)) throw System::NullReferenceException();
+    return p;
+}
+
+std::shared_ptr<Camera> MainCamera() {
+    auto camera = Camera::Main();
+    Required(camera);
+    return camera;
+}
 
 // Degrees from the up direction; the dot product is clamped first, so a rounding just
 // past 1 cannot give NaN.
@@ -33,21 +48,21 @@ float AngleFromUp(Vector3 unit) {
 TestDrag::TestDrag() = default;
 TestDrag::~TestDrag() = default;
 
-void TestDrag::Update() { ChangeHandlePosition(GetSceneObject(), PanZi->GetTransform(), 2.5f); }
+void TestDrag::Update() { ChangeHandlePosition(GetSceneObject(), Required(PanZi)->GetTransform(), 2.5f); }
 void TestDrag::OnBeginDrag(MarletEngine::EventSystems::PointerEventData&) {}
 void TestDrag::OnDrag(MarletEngine::EventSystems::PointerEventData&) {
-    ChangeHandlePosition(GetSceneObject(), PanZi->GetTransform(), 2.5f);
+    ChangeHandlePosition(GetSceneObject(), Required(PanZi)->GetTransform(), 2.5f);
 }
 void TestDrag::OnEndDrag(MarletEngine::EventSystems::PointerEventData&) {}
 
 void TestDrag::ChangeHandlePosition(const std::shared_ptr<MarletEngine::SceneObject>& handle,
                                     const std::shared_ptr<MarletEngine::Transform>& centre, float radius) {
-    const auto handleTransform = handle->GetTransform();
-    const Vector3 centrePosition = centre->Position();
+    const auto handleTransform = Required(handle)->GetTransform();
+    const Vector3 centrePosition = Required(centre)->Position();
     const float oldX = handleTransform->Position().x;
     const Vector3 u1 = (handleTransform->Position() - centrePosition).Normalized();
     const float a1 = AngleFromUp(u1);
-    const auto camera = Camera::Main();
+    const auto camera = MainCamera();
     const float depth = camera->WorldToScreenPoint(handleTransform->Position()).z;
     const Vector3 mouse = Input::mousePosition();
     handleTransform->SetPosition(camera->ScreenToWorldPoint({mouse.x, mouse.y, depth}));
@@ -81,7 +96,7 @@ void TestDrag::ChangeHandlePosition(const std::shared_ptr<MarletEngine::SceneObj
             }
         }
     }
-    const auto plate = PanZi->GetTransform();
+    const auto plate = Required(PanZi)->GetTransform();
     const float turn = dirType == DirType::逆时针 ? swept : -swept;
     plate->SetLocalRotation(plate->LocalRotation() * MarletEngine::Quaternion::Euler(0.0f, 0.0f, turn));
 }
@@ -95,7 +110,7 @@ TestMoney::~TestMoney() = default;
 void TestMoney::Start() {
     // Weak: the button may outlive the component.
     std::weak_ptr<TestMoney> weak = System::SharedFrom(this);
-    Btn->OnClick()->AddListener([weak] {
+    Required(Btn)->OnClick()->AddListener([weak] {
         if (auto self = weak.lock(); MarletEngine::Alive(self)) self->InvokeClickAction();
     });
 }
@@ -114,7 +129,7 @@ void TestMoney::Update() {
 }
 
 Vector3 TestMoney::GetVector3() const {
-    const auto camera = Camera::Main();
+    const auto camera = MainCamera();
     const Vector3 mouse = Input::mousePosition();
     const float depth = camera->WorldToScreenPoint({mouse.x, mouse.y, 0.0f}).z;
     return camera->ScreenToWorldPoint({mouse.x, mouse.y, depth});
@@ -124,7 +139,7 @@ void TestMoney::StartFly(int32_t count, MarletEngine::Vector2) {
     const Vector3 p = GetVector3();
     for (int32_t n = 0; n < count; ++n) {
         const MarletEngine::Vector2 r = MarletEngine::Random::InsideUnitCircle();
-        auto copy = MarletEngine::Object::Instantiate(ItemObj, GetTransform(), true);
+        auto copy = MarletEngine::Object::Instantiate(Required(ItemObj), GetTransform(), true);
         copy->GetTransform()->SetPosition({p.x, p.y, 0.0f});
         Norq::Platform::Tweening::Tweens::Move(copy->GetTransform(), {p.x + r.x * range, p.y + r.y * range, 0.0f}, time,
                                                false)
@@ -140,11 +155,11 @@ ScrollText::ScrollText() = default;
 ScrollText::~ScrollText() = default;
 
 void ScrollText::Update() {
-    const float fs = Text->FontSize();
+    const float fs = Required(Text)->FontSize();
     const auto lines = static_cast<float>(Text->LineCount());
     const auto rect = std::dynamic_pointer_cast<MarletEngine::RectTransform>(GetTransform());
     const float w = rect ? rect->GetRect().width : 0.0f;
-    CellGrid->SetCellSize({w - fs * RightWith, (fs + fs / Multiple) * (lines + 1.0f)});
+    Required(CellGrid)->SetCellSize({w - fs * RightWith, (fs + fs / Multiple) * (lines + 1.0f)});
 }
 
 TestDeviceHomeMono::TestDeviceHomeMono() = default;

@@ -5,6 +5,7 @@
 #include "../../platform/ui/ui_fixture.h"
 #include "devtools/test_scripts/test_scripts.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/unhandled_error.h"
 #include "platform/engine/random.h"
 #include "platform/input/input.h"
 
@@ -77,6 +78,19 @@ TEST(TestDragTest, TheHandleFollowsThePointerOnItsCircleAndTurnsThePlate) {
         EXPECT_NEAR(at.y, c.handle.y, 1e-4f) << c.name;
     }
     EXPECT_EQ(TestDrag::DownTempAdd(30, 150), 180.0f);
+}
+
+TEST(TestScriptsTest, AMissingSceneReferenceIsReportedNotDereferenced) {
+    Norq::Platform::VirtualFrameDriver driver;
+    std::vector<std::string> reports;
+    Norq::Platform::UnhandledError::SetHook([&](std::exception_ptr e) { reports.push_back(System::ExceptionMessage(e)); });
+    SceneObject::Create("Handle")->AddComponent<TestDrag>();                 // no plate
+    SceneObject::Create("Money")->AddComponent<TestMoney>();                 // no button
+    SceneObject::Create("Scroll")->AddComponent<ScrollText>();               // no text
+    driver.Step(0.02f);
+    Norq::Platform::UnhandledError::ResetHook();
+    EXPECT_EQ(reports.size(), 3u);
+    for (const auto& r : reports) EXPECT_EQ(r, System::NullReferenceException().Message());
 }
 
 TEST(TestDragTest, AHandleOverTheCentreCountsAsNinetyDegrees) {
