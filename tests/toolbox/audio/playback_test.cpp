@@ -90,6 +90,10 @@ TEST(AudioPlayTest, SequentialPlayStartsEachEntryWhenThePreviousSourceIsRecycled
     EXPECT_EQ(Starts(), (Strings{"0 play one", "2 stop one", "2 play two", "4 stop two", "4 play three", "6 stop three"}));
     EXPECT_FALSE(AudioSequenceFactory::GetAudioSequence(handle));
     EXPECT_EQ(AudioSequenceFactory::RegisteredCount(), 0u);
+    // Each recycle names the (already cleared) clip; the sequence's return counts the
+    // pool's keys for sequences.
+    EXPECT_TRUE(rig.Logged("BGM ,回收声音 , "));
+    EXPECT_TRUE(rig.Logged("回收 audioQueue , 1"));
 }
 
 TEST(AudioPlayTest, ALoopingEntryHoldsThePlaylistWhereItIs) {
