@@ -8,7 +8,7 @@ namespace Norq::Testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-using Call = RecordingSessionService::Call;
+using Call = RecordingSessionService::SetHandleCall;
 
 TEST(AttributeScanTest, EveryMarkRegistersAfterTheEntryPointsInDefinitionOrder) {
     NORQ_REQUIRE_SIGNED_MODULES();

@@ -15,16 +15,14 @@
 #include "container/registration/service_collection_descriptor_extensions.h"
 #include "container/registry/container_manager.h"
 #include "network/base/opcode_type_map.h"
-#include "network/session_service.h"
 #include "platform/core/assembly.h"
 #include "platform/hotupdate/hot_update_runtime.h"
 #include "platform/log/engine_log.h"
 #include "startup/hotfix/hotfix_init.h"
 #include "support/asset_content.h"
-#include "support/ui_manager_stub.h"
+#include "support/hotfix_fakes.h"
 #include "toolbox/event/event_manager.h"
 #include "toolbox/log/norq_log.h"
-#include "toolbox/scene/game_scene_manager.h"
 
 namespace Norq::Testing {
 
@@ -33,44 +31,6 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 inline std::string ModulePath(const std::string& name) { return std::string(NORQ_HOTFIX_TEST_MODULES) + "/" + name + ".so"; }
-
-class FakeSceneManager : public Game::IGameSceneManager {
-    NORQ_OBJECT(FakeSceneManager)
-public:
-    Game::ValueTask<> InitSceneManager(std::string assetsTag) override {
-        Platform::EngineLog::Log("scenes: " + assetsTag);
-        return {};
-    }
-    std::shared_ptr<Game::ASceneBase> LoaderGameScene(System::ObjectPtr, System::ObjectPtr, bool) override {
-        return nullptr;
-    }
-    std::shared_ptr<Game::ASceneBase> OpenScene(const System::Type*) override { return nullptr; }
-    void OpenScene(const std::shared_ptr<Game::ASceneBase>&) override {}
-    bool IsLoaderScene(const System::Type*) const override { return false; }
-    void UnloadScene(const System::Type*) override {}
-    std::shared_ptr<Game::ASceneBase> GetInstanceSceneBase(const System::Type*) const override { return nullptr; }
-    std::shared_ptr<Game::ASceneBase> GetCurrentScene() const override { return nullptr; }
-};
-
-// The real registration rules, with every call recorded first.
-class RecordingSessionService : public Main::Network::SessionService {
-    NORQ_OBJECT(RecordingSessionService)
-public:
-    struct Call {
-        std::string type;
-        uint16_t opcode;
-        bool operator==(const Call&) const = default;
-    };
-    void SetHandle(const System::Type* type, uint16_t opcode) override {
-        calls.push_back({type->FullName(), opcode});
-        SessionService::SetHandle(type, opcode);
-    }
-    std::vector<Call> calls;
-};
-
-class HandOverUIManager : public UIManagerStub {
-    NORQ_OBJECT(HandOverUIManager)
-};
 
 struct HotfixRig {
     Platform::ScopedLogCapture log;

@@ -1,4 +1,4 @@
-#include "hotfix_rig.h"
+#include "support/hotfix_fakes.h"
 
 NORQ_TYPE(Norq::Testing::FakeSceneManager) { b.Interfaces<Norq::Game::IGameSceneManager>(); }
 NORQ_TYPE(Norq::Testing::RecordingSessionService) { b.Base<Main::Network::SessionService>(); }
