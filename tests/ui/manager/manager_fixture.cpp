@@ -56,11 +56,14 @@ void ReleasingWatcher::Heard(const char* what, const Panel& guiBase) {
 namespace {
 
 Platform::PackAsset Template(const std::string& file) {
+    // The references name the template's own root, which the copy must name instead.
     return Testing::AssetContent::Of("MarletEngine.SceneObject", file, "Assets/UI/" + file + ".prefab", R"({
-        "name": "Panel",
+        "id": 1, "name": "Panel",
         "transform": {"type": "MarletEngine.RectTransform",
                       "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
-        "components": [{"type": "MarletEngine.UI.Image"}]})",
+        "components": [{"type": "MarletEngine.UI.Image"},
+                       {"type": "Norq.Game.ReferenceManager",
+                        "fields": {"_tempReferences": [{"key": "@Root", "obj": {"ref": 1}}]}}]})",
                                       {"UI"});
 }
 

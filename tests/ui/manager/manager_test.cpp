@@ -161,6 +161,9 @@ TEST(UIManagerPanels, LookupsFollowTheLoadAndTheOpenState) {
     EXPECT_EQ(rig.manager->TryGetOpenedUI(T_<ShopPage>()), shop);
     EXPECT_EQ(shop->SceneObject()->GetTransform()->Parent(), rig.canvases[UIType::PageUI]->GetTransform());
     EXPECT_EQ(shop->UIManager().get(), static_cast<Game::IUIManager*>(rig.manager.get()));
+    const auto refs = rig.manager->GetUIReferenceManager(T_<ShopPage>());
+    ASSERT_NE(refs, nullptr);
+    EXPECT_EQ(refs->GetReference<MarletEngine::SceneObject>("@Root"), shop->SceneObject()) << "the instance, not the template";
     rig.manager->ReleaseUI(T_<SideMenu>());  // not loaded: nothing
     EXPECT_TRUE(shop->IsActivate());
 }
