@@ -330,8 +330,13 @@ TEST(UIManagerPanels, TemplatesAreFoundByClassNameOrTheirRename) {
     auto odd = rig.Load<Odd_Page>();
     EXPECT_EQ(odd->ResourceLocation(), nullptr);
     EXPECT_EQ(odd->SceneObject(), nullptr) << "loaded without template";
-    auto open = rig.manager->OpenUI(odd, false);
+    rig.engineLog.Sink().Clear();
+    auto open = rig.manager->OpenUI(T_<Odd_Page>(), false);
+    ASSERT_TRUE(open.IsCompleted()) << "a failed open is a faulted task, not a raise";
     EXPECT_THROW((void)open.Result(), System::NullReferenceException) << "it cannot be opened";
+    int lines = 0;
+    for (const auto& line : rig.engineLog.Sink().Texts()) lines += line.find("has no canvas group") != std::string::npos;
+    EXPECT_EQ(lines, 2) << "logged by the panel's open and again by the open by class";
 }
 
 // ---------------------------------------------------------------------------
