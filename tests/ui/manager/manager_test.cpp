@@ -3,6 +3,7 @@
 
 #include "container/provider/service_provider_service_extensions.h"
 #include "platform/core/exceptions.h"
+#include "platform/engine/scene_description.h"
 #include "platform/engine/unhandled_error.h"
 #include "manager_fixture.h"
 #include "ui/reference_manager.h"
@@ -71,6 +72,24 @@ TEST(UIManagerWake, FindsTheMarkedHandlersAndPairsEachWithItsCanvas) {
     EXPECT_NE(std::dynamic_pointer_cast<Game::WindowUiHandler>(rig.manager->GetHandler(UIType::WindowUI)), nullptr);
     EXPECT_EQ(rig.manager->GetHandler(UIType::MessageUI), nullptr);
     EXPECT_THROW(rig.manager->GetUICanvas(UIType::MessageUI), System::KeyNotFoundException);
+}
+
+TEST(UIManagerWake, SceneDataNamesTheUICameraAndTheCanvasOfEachLayer) {
+    ManagerRig rig(false);  // for the store and the resets; its own manager never wakes
+    Platform::SceneDescription::Load(R"({"name": "Start", "objects": [
+        {"id": 1, "name": "UI", "components": [{"type": "Norq.Game.UIManager", "fields": {
+            "uiCamera": {"ref": 5},
+            "_canvasList": [{"Canvas": {"ref": 3}, "Type": 8}, {"Canvas": {"ref": 4}, "Type": 16}]}}],
+         "children": [{"id": 2, "name": "Pages", "components": [{"id": 3, "type": "MarletEngine.Canvas"}]},
+                      {"id": 6, "name": "Windows", "components": [{"id": 4, "type": "MarletEngine.Canvas"}]},
+                      {"id": 7, "name": "UICamera", "components": [{"id": 5, "type": "MarletEngine.Camera"}]}]}]})",
+                                     MarletEngine::LoadSceneMode::Single);
+    auto manager = ServiceProviderServiceExtensions::GetService<UIManager>(ContainerManager::BaseProvider());
+    ASSERT_NE(manager, nullptr) << "woke with the scene";
+    EXPECT_EQ(manager->GetUICanvas(UIType::PageUI)->GetSceneObject()->Name(), "Pages");
+    EXPECT_EQ(manager->GetUICanvas(UIType::WindowUI)->GetSceneObject()->Name(), "Windows");
+    EXPECT_THROW(manager->GetUICanvas(UIType::MainUI), System::KeyNotFoundException) << "a handler without canvas";
+    EXPECT_EQ(manager->UICamera()->GetSceneObject()->Name(), "UICamera");
 }
 
 TEST(UIManagerWake, ASecondCanvasForALayerFailsTheWake) {
