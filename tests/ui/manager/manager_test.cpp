@@ -327,6 +327,26 @@ TEST(UIManagerPanels, ReleasingFromTheReleaseEventLeavesTheTableSound) {
     EXPECT_TRUE(rig.Run(home));
 }
 
+TEST(UIManagerPanels, NoticesMayReleaseThePanelTheyAnnounce) {
+    ManagerRig rig;
+    rig.manager->SetOnUIOpen(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    auto shop = rig.LoadAndOpen<ShopPage>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(rig.manager->IsLoader(T_<ShopPage>()));
+    EXPECT_TRUE(shop->IsUnload());
+
+    rig.manager->SetOnUIOpen({});
+    rig.manager->SetOnUIClose(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    rig.manager->SetOnUIHide(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    auto home = rig.LoadAndOpen<HomeMain>();
+    rig.manager->HideUI(home);
+    EXPECT_FALSE(rig.manager->IsLoader(T_<HomeMain>()));
+    auto hint = rig.LoadAndOpen<HintFloat>();
+    rig.manager->CloseUI(hint);
+    EXPECT_FALSE(rig.manager->IsLoader(T_<HintFloat>()));
+    EXPECT_FALSE(rig.manager->GetHandler(UIType::FloatUI)->IsOpen(hint));
+}
+
 // ---------------------------------------------------------------------------
 // Template keys
 
