@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -194,6 +195,22 @@ struct FieldCodec<std::string> {
     static void Copy(const std::string& from, std::string& to, const CopyContext&) { to = from; }
 };
 
+// A text that can be none: null reads as none.
+template <>
+struct FieldCodec<std::optional<std::string>> {
+    static void Read(std::optional<std::string>& out, const FieldValue& v, FieldContext& ctx) {
+        if (v.IsNull()) {
+            out.reset();
+            return;
+        }
+        if (v.GetKind() != FieldValue::Kind::String) ThrowField(ctx, "expected a text or null");
+        out = v.AsString();
+    }
+    static void Copy(const std::optional<std::string>& from, std::optional<std::string>& to, const CopyContext&) {
+        to = from;
+    }
+};
+
 // Vectors and rotations: [x, y(, z(, w))] or {"x": .., "y": ..}. A quaternion given
 // with three numbers is Euler angles in degrees.
 template <>
@@ -211,6 +228,21 @@ struct FieldCodec<MarletEngine::Vector3> {
         out = {detail::ReadFloat(v, ctx, 0), detail::ReadFloat(v, ctx, 1), detail::ReadFloat(v, ctx, 2)};
     }
     static void Copy(const MarletEngine::Vector3& from, MarletEngine::Vector3& to, const CopyContext&) { to = from; }
+};
+template <>
+struct FieldCodec<MarletEngine::Vector4> {
+    static void Read(MarletEngine::Vector4& out, const FieldValue& v, FieldContext& ctx) {
+        detail::CheckComponents(v, ctx, 4);
+        out = {detail::ReadFloat(v, ctx, 0), detail::ReadFloat(v, ctx, 1), detail::ReadFloat(v, ctx, 2),
+               detail::ReadFloat(v, ctx, 3)};
+    }
+    static void Copy(const MarletEngine::Vector4& from, MarletEngine::Vector4& to, const CopyContext&) { to = from; }
+};
+// Colours: [r, g, b(, a)] or {"r": .., "g": .., "b": .., "a": ..}; alpha 1 when left out.
+template <>
+struct FieldCodec<MarletEngine::Color> {
+    static void Read(MarletEngine::Color& out, const FieldValue& v, FieldContext& ctx);
+    static void Copy(const MarletEngine::Color& from, MarletEngine::Color& to, const CopyContext&) { to = from; }
 };
 template <>
 struct FieldCodec<MarletEngine::Quaternion> {
