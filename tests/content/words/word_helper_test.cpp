@@ -104,7 +104,6 @@ TEST_F(WordLibrary, FailedLoadOrBuildFaultsTheTask) {
     EXPECT_THROW(Load("/wordlibrary.txt"), System::InvalidOperationException);
 }
 
-
 TEST_F(WordLibrary, WaitsForTheLoadOnTheMainThread) {
     TaskCompletionSource<std::string> load;
     Main::detail::SetWordListLoader([&](const std::string&) { return load.GetTask(); });
