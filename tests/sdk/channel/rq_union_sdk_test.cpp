@@ -42,6 +42,19 @@ TEST_F(ChannelTest, AFailedCreationIsTriedAgainOnTheNextRead) {
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind(Sdk, 0) == 0; }), 5);
 }
 
+TEST_F(ChannelTest, AnSdkInstalledAgainOnTheRuntimeAnswersInPlaceOfTheShutDownOne) {
+    sdk.reset();
+    sdk = SimulatedChannelSdk::Install(java);
+    auto bridge = RQUnionSDK::Instance();
+    bridge->SetCallback(game);
+    sdk->WaitIdle();
+    EXPECT_EQ(bridge->GetGameID(), "10001");
+    bridge->LoginSDK();
+    sdk->WaitIdle();
+    EXPECT_EQ(game->Calls(), (std::vector<std::string>{"InitCallBack(true, null)", "LoginCallBack(true, 登陆成功)"}));
+    EXPECT_TRUE(sdk->ListenerErrors().empty());
+}
+
 TEST_F(ChannelTest, EachOperationIsOneJavaCall) {
     auto bridge = RQUnionSDK::Instance();
     sdk->SetFlags(true, false, 7);

@@ -50,6 +50,20 @@ TEST_F(PublisherTest, CreationFailsWhileTheSdkIsMissing) {
     EXPECT_NE(Bridge::Instance(), nullptr);
 }
 
+TEST_F(PublisherTest, AnSdkInstalledAgainOnTheRuntimeAnswersInPlaceOfTheShutDownOne) {
+    sdk.reset();
+    sdk = SimulatedPublisherSdk::Install(java);
+    auto bridge = Bridge::Instance();
+    EXPECT_EQ(Calls(), std::vector<std::string>{Registration});
+    EXPECT_NE(sdk->Listener(), nullptr);
+    sdk->WaitIdle();  // the registration's initSuccess comes before the game's callback
+    bridge->SetCallback(game);
+    bridge->Logout(true);
+    sdk->WaitIdle();
+    EXPECT_EQ(game->Calls(), std::vector<std::string>{"LogoutCallBack(true, null)"});
+    EXPECT_EQ(sdk->ListenerErrors(), std::vector<std::string>{});
+}
+
 TEST_F(PublisherTest, EachRequestIsOneStaticCallOrNone) {
     auto bridge = Made();
     struct Case {
