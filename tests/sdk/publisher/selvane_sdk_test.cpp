@@ -28,6 +28,15 @@ TEST_F(PublisherTest, InstanceIsMadeOnceAndRegistersItsProxyOnce) {
     EXPECT_EQ(std::dynamic_pointer_cast<SDKCallBack>(proxy)->SdkCallback(), game);
 }
 
+TEST_F(PublisherTest, FirstReadsFromSeveralThreadsAtOnceMakeOneBridge) {
+    std::vector<std::shared_ptr<Bridge>> seen(4);
+    std::vector<std::thread> readers;
+    for (auto& s : seen) readers.emplace_back([&s] { s = Bridge::Instance(); });
+    for (auto& r : readers) r.join();
+    for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_EQ(Calls(), std::vector<std::string>{Registration});
+}
+
 TEST_F(PublisherTest, AFailedCreationIsTriedAgainOnTheNextRead) {
     bool refuse = true;
     java->Override("com.marlet.player.SelvaneActivity", "setSDKCallback", [&](Norq::Platform::HeadlessCall&) {
