@@ -49,7 +49,8 @@ TestCertificate TestCertificate::SelfSigned(const std::string& subjectAltName) {
     if (!san) throw std::runtime_error("bad subject alternative names: " + subjectAltName);
     X509_add_ext(cert.get(), san, -1);
     X509_EXTENSION_free(san);
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) throw std::runtime_error("cannot sign the test certificate");
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
+        throw std::runtime_error("cannot sign the test certificate");
 
     TestCertificate out;
     Bio certBio(BIO_new(BIO_s_mem()));

@@ -51,13 +51,11 @@ void KcpNetworkServerInThread::CreateConnect(const std::string& host, uint16_t p
 bool KcpNetworkServerInThread::IsClientConnected() { return client_ && client_->Connected(); }
 
 void KcpNetworkServerInThread::InitClient() {
-    client_ = std::make_unique<KcpClient>([this] { OnKcpConnected(); },
-                                          [this](std::span<const uint8_t> data, KcpChannel) { ReceiveFrame(data); },
-                                          [this] { OnKcpDisconnected(); },
-                                          [this](ErrorCode code, const std::string& text) {
-                                              LinkError(static_cast<int32_t>(code), text);
-                                          },
-                                          Norq::Network::Kcp::SteadyClock());
+    client_ = std::make_unique<KcpClient>(
+        [this] { OnKcpConnected(); }, [this](std::span<const uint8_t> data, KcpChannel) { ReceiveFrame(data); },
+        [this] { OnKcpDisconnected(); },
+        [this](ErrorCode code, const std::string& text) { LinkError(static_cast<int32_t>(code), text); },
+        Norq::Network::Kcp::SteadyClock());
 }
 
 void KcpNetworkServerInThread::TickClient() { client_->Tick(); }
@@ -92,6 +90,4 @@ void KcpNetworkServerInThread::OnKcpDisconnected() {
 
 }  // namespace Main::Network
 
-NORQ_TYPE(Main::Network::KcpNetworkServerInThread) {
-    b.Base<Main::Network::ANetworkThread>().Ctor<>();
-}
+NORQ_TYPE(Main::Network::KcpNetworkServerInThread) { b.Base<Main::Network::ANetworkThread>().Ctor<>(); }

@@ -132,8 +132,8 @@ void ANetworkThread::Send(std::span<const uint8_t> frame) {
 
 void ANetworkThread::CreateConnect(const std::string& host, uint16_t port) {
     if (disposed_) {
-        throw System::ObjectDisposedException(System::Format(
-            "Cannot access a disposed object.\nObject name: '{0}'.", GetType() ? GetType()->Name() : "ANetworkThread"));
+        throw System::ObjectDisposedException(System::Format("Cannot access a disposed object.\nObject name: '{0}'.",
+                                                             GetType() ? GetType()->Name() : "ANetworkThread"));
     }
     {
         std::lock_guard lock(mutex_);

@@ -183,10 +183,10 @@ private:
     ErrorHandler onError_;
     ResponseHandler onResponse_;
     std::thread worker_;
-    uint64_t attempt_ = 0;       // the last CreateConnect
-    bool abandoned_ = false;     // Disconnect was asked for it
-    bool endDelivered_ = true;   // its end has been delivered (none before the first)
-    bool upDelivered_ = false;   // its link-up has been delivered
+    uint64_t attempt_ = 0;      // the last CreateConnect
+    bool abandoned_ = false;    // Disconnect was asked for it
+    bool endDelivered_ = true;  // its end has been delivered (none before the first)
+    bool upDelivered_ = false;  // its link-up has been delivered
     bool disposed_ = false;
     bool ticking_ = false;
     Box delivering_;

@@ -60,8 +60,8 @@ protected:
         transport->SetOnGetOpcode(System::Func<uint16_t, uint16_t>(
             [this](uint16_t masked) { return MessageFrame::Unmask(receive, masked); }));
         transport->SetOnConnect(System::Action<>([this] { lines.push_back("connect"); }));
-        transport->SetOnError(System::Action<int32_t, const std::string&>(
-            [this](int32_t code, const std::string& text) {
+        transport->SetOnError(
+            System::Action<int32_t, const std::string&>([this](int32_t code, const std::string& text) {
                 lines.push_back("error:" + std::to_string(code));
                 errorText = text;
             }));
@@ -189,7 +189,8 @@ TEST_P(KcpInThreadDisconnect, EachAttemptEndsOnceAtALaterTick) {
     EXPECT_EQ(Count("connect"), c.linkUp ? 1u : 0u) << "an abandoned handshake stays abandoned";
     EXPECT_FALSE(transport->IsLinkUp());
     if (c.connect) {
-        EXPECT_TRUE(RunUntil([&] { return server.Ended().size() == 1; })) << "the disconnect message reached the server";
+        EXPECT_TRUE(RunUntil([&] { return server.Ended().size() == 1; }))
+            << "the disconnect message reached the server";
         EXPECT_TRUE(server.Connections().empty());
     }
 }
