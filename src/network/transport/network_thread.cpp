@@ -37,7 +37,8 @@ System::Action<> StillSubscribed(const System::Action<>& queued, const System::A
 }  // namespace
 
 bool ANetworkThread::Box::Empty() const {
-    return disconnects.empty() && connects.empty() && responses.empty() && errors.empty() && lines.empty();
+    return disconnects.empty() && connects.empty() && responses.empty() && errors.empty() && lines.empty() &&
+           !workerEnded;
 }
 
 void ANetworkThread::Box::Append(Box& more) {
@@ -54,6 +55,8 @@ void ANetworkThread::Box::Append(Box& more) {
     move(responses, more.responses);
     move(errors, more.errors);
     move(lines, more.lines);
+    workerEnded = workerEnded || more.workerEnded;
+    more.workerEnded = false;
 }
 
 void ANetworkThread::Box::Clear() {
@@ -62,6 +65,7 @@ void ANetworkThread::Box::Clear() {
     responses.clear();
     errors.clear();
     lines.clear();
+    workerEnded = false;
 }
 
 ANetworkThread::ANetworkThread() = default;
@@ -258,15 +262,18 @@ void ANetworkThread::Fault(const std::exception_ptr& error) {
     try {
         // Waiting calls fail instead of waiting for a worker that is gone.
         WorkerLog(LogType::Error, kTag, System::ExceptionText(error));
-        const std::string text = System::ExceptionMessage(error);
-        LinkError(6, text);
+        faultText_ = System::ExceptionMessage(error);
+        LinkError(6, faultText_);
         LinkEnded();
-        faultText_ = text;
-        faulted_.store(true, std::memory_order_release);
+    } catch (...) {
+    }
+    // The flag travels with the last notices: Tick fails what they leave open.
+    pending_.workerEnded = true;
+    try {
         Publish();
     } catch (...) {
-        faulted_.store(true, std::memory_order_release);
     }
+    faulted_.store(true, std::memory_order_release);
 }
 
 void ANetworkThread::Carry(Command& command) {
@@ -378,11 +385,12 @@ void ANetworkThread::Tick() {
         std::lock_guard lock(mutex_);
         std::swap(box, box_);
     }
+    if (box.workerEnded) workerGone_ = true;
     WriteLines(box.lines);
     Deliver(box);
     // A worker that ended in error reports nothing more: the open attempt (one it
     // never carried out included) fails here rather than waiting for ever.
-    if (faulted_.load(std::memory_order_acquire) && attempt_ != 0 && !endDelivered_) {
+    if (workerGone_ && attempt_ != 0 && !endDelivered_) {
         box.disconnects.push_back(Notice::Of(attempt_, OnDisconnected()));
         box.errors.push_back(Notice::Error(attempt_, 6, faultText_));
         Deliver(box);

@@ -149,6 +149,7 @@ private:
     struct Box {
         std::vector<Notice> disconnects, connects, responses, errors;
         std::vector<LogLine> lines;
+        bool workerEnded = false;  // the worker failed: after these, it reports nothing more
         bool Empty() const;
         void Append(Box& more);
         void Clear();
@@ -189,18 +190,19 @@ private:
     bool upDelivered_ = false;  // its link-up has been delivered
     bool disposed_ = false;
     bool ticking_ = false;
+    bool workerGone_ = false;  // a delivered box said the worker failed
     Box delivering_;
 
     // Shared.
     std::atomic<bool> linkUp_{false};
     std::atomic<bool> running_{false};
-    std::atomic<bool> faulted_{false};
+    std::atomic<bool> faulted_{false};  // set once the worker's last box is out
     // Moves with every CreateConnect and Disconnect the main thread makes; the worker
     // copies it when it carries one out. While they differ, received frames belong to
     // a link the main thread has left.
     std::atomic<uint64_t> given_{0};
     std::atomic<uint64_t> carried_{0};
-    std::string faultText_;  // written by the worker before faulted_
+    std::string faultText_;  // written by the worker before its last box
 
     // Worker thread.
     uint64_t workerAttempt_ = 0;
