@@ -1,10 +1,11 @@
-// KCP core in memory, and the KCP link over loopback UDP against raw UDP on the
-// same machine in the same run.
+// KCP core in memory, on a simulated lossy wire against the clean wire, and the KCP
+// link over loopback UDP against raw UDP on the same machine in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <random>
 #include <vector>
 
 #include "network/kcp/kcp_client.h"
@@ -70,6 +71,125 @@ void BM_CoreFullWindowOutOfOrder(benchmark::State& state) {
     state.SetBytesProcessed(segments * static_cast<int64_t>(message.size()));
 }
 BENCHMARK(BM_CoreFullWindowOutOfOrder)->Arg(0)->Arg(1)->ArgNames({"reversed"});
+
+// ---- Simulated wire ----------------------------------------------------------------
+
+// Two cores with the link's settings over a seeded wire that drops each datagram with
+// probability `loss` (both directions) and delays it 15 ms plus up to `spread` ms, so
+// datagrams overtake each other. The clock steps by 1 ms. Counted are the datagrams the
+// sender puts on the wire, all datagrams (the receiver's acks too) and the data
+// segments sent per segment delivered.
+struct Traffic {
+    int burst;    // messages queued every 10 ms; 0: keep twice the window queued
+    size_t size;  // bytes per message
+};
+constexpr Traffic kTraffic[] = {
+    {4, 200},    // light: a game's calls, several per datagram
+    {40, 1175},  // bulk: one segment per datagram, about 4.7 MB/s
+    {0, 1175},   // window: as much as the window takes
+};
+
+struct WireResult {
+    double sentPerMessage = 0;
+    double allPerMessage = 0;
+    double pushesPerSegment = 0;
+    bool delivered = false;
+};
+
+WireResult RunWire(double loss, uint32_t spread, Traffic traffic, int messages) {
+    struct Datagram {
+        uint32_t at;
+        uint64_t order;
+        int to;
+        Bytes bytes;
+    };
+    std::mt19937 rng(20260101);
+    std::vector<Datagram> inFlight;
+    uint64_t order = 0, sent = 0, all = 0, pushes = 0;
+    uint32_t now = 0;
+    auto put = [&](const uint8_t* p, size_t n, int to) {
+        ++all;
+        if (to == 1) {
+            ++sent;
+            for (size_t at = 0; at + 24 <= n;) {
+                pushes += p[at + 4] == 81;
+                at += 24 + (p[at + 20] | p[at + 21] << 8 | p[at + 22] << 16 | static_cast<size_t>(p[at + 23]) << 24);
+            }
+        }
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < loss) return;
+        const uint32_t delay = 15 + (spread ? static_cast<uint32_t>(rng() % (spread + 1)) : 0);
+        inFlight.push_back({now + delay, order++, to, Bytes(p, p + n)});
+    };
+    Kcp a(0, [&](const uint8_t* p, size_t n) { put(p, n, 1); });
+    Kcp b(0, [&](const uint8_t* p, size_t n) { put(p, n, 0); });
+    Kcp* cores[2] = {&a, &b};
+    for (Kcp* k : cores) {
+        k->SetNoDelay(1, 10, 2, true);
+        k->SetWindowSize(4096, 4096);
+        k->SetMtu(1199);
+    }
+    const Bytes message(traffic.size, 0x5a);
+    Bytes out(traffic.size);
+    int queued = 0, received = 0;
+    std::vector<Datagram> arriving;
+    for (; received < messages && now < 3600000; ++now) {
+        if (now % 10 == 0) {
+            for (int i = 0; queued < messages && (traffic.burst ? i < traffic.burst : a.WaitSendCount() < 8192); ++i) {
+                a.Send(message);
+                ++queued;
+            }
+        }
+        a.Update(now);
+        b.Update(now);
+        auto due = std::stable_partition(inFlight.begin(), inFlight.end(),
+                                         [&](const Datagram& d) { return static_cast<int32_t>(now - d.at) < 0; });
+        arriving.assign(std::make_move_iterator(due), std::make_move_iterator(inFlight.end()));
+        inFlight.erase(due, inFlight.end());
+        std::sort(arriving.begin(), arriving.end(), [](const Datagram& x, const Datagram& y) {
+            return x.at != y.at ? static_cast<int32_t>(x.at - y.at) < 0 : x.order < y.order;
+        });
+        for (const Datagram& d : arriving) cores[d.to]->Input(d.bytes);
+        while (b.Receive(out) >= 0) ++received;
+    }
+    WireResult r;
+    r.delivered = received == messages;
+    r.sentPerMessage = static_cast<double>(sent) / messages;
+    r.allPerMessage = static_cast<double>(all) / messages;
+    r.pushesPerSegment = static_cast<double>(pushes) / messages;  // one segment per message
+    return r;
+}
+
+constexpr int kWireMessages = 20000;
+
+// Args: loss in percent, delay spread in ms, traffic (0 light, 1 bulk, 2 window).
+// Counters: datagrams per message delivered (the sender's, all), data segments sent per
+// segment, and the ratios to the clean wire with the same traffic; "goal" is the bound
+// for the ratio: 1.3 without loss, 1.5 / (1 - loss) with it.
+void BM_CoreLossyWire(benchmark::State& state) {
+    const double loss = static_cast<double>(state.range(0)) / 100.0;
+    const uint32_t spread = static_cast<uint32_t>(state.range(1));
+    const auto kind = static_cast<size_t>(state.range(2));
+    static WireResult clean[std::size(kTraffic)];
+    if (clean[kind].sentPerMessage == 0) clean[kind] = RunWire(0.0, 0, kTraffic[kind], kWireMessages);
+    WireResult r;
+    for (auto _ : state) {
+        r = RunWire(loss, spread, kTraffic[kind], kWireMessages);
+        if (!r.delivered) state.SkipWithError("not every message arrived");
+    }
+    state.counters["sent/msg"] = r.sentPerMessage;
+    state.counters["all/msg"] = r.allPerMessage;
+    state.counters["pushes/seg"] = r.pushesPerSegment;
+    state.counters["sent_vs_clean"] = r.sentPerMessage / clean[kind].sentPerMessage;
+    state.counters["all_vs_clean"] = r.allPerMessage / clean[kind].allPerMessage;
+    state.counters["goal"] = loss == 0 ? 1.3 : 1.5 / (1.0 - loss);
+}
+BENCHMARK(BM_CoreLossyWire)
+    ->ArgsProduct({{0}, {0, 40}, {0, 1, 2}})
+    ->ArgsProduct({{10, 30}, {40}, {0, 1, 2}})
+    ->ArgsProduct({{30}, {0}, {0, 1, 2}})
+    ->ArgNames({"loss%", "spread_ms", "traffic"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- Loopback UDP ----------------------------------------------------------------
 

@@ -19,12 +19,24 @@ function(norq_subsystem name)
 endfunction()
 
 # A test executable of one subsystem, linked against libnorq.
-#   norq_test(<name> <sources...> [LIBS <libs...>])
+#   norq_test(<name> [TSAN] <sources...> [LIBS <libs...>])
+# TSAN marks an executable whose tests run threads: its tests carry the CTest label
+# "threaded" and are the ones the ThreadSanitizer build (NORQ_TSAN, build/tsan) builds
+# and runs; that build leaves every other test executable out of "all".
 function(norq_test name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "" "LIBS" ${ARGN})
+  if(NORQ_TSAN AND NOT A_TSAN)
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE norq GTest::gmock_main ${A_LIBS})
+    return()
+  endif()
   add_executable(${name} ${A_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE norq GTest::gmock_main ${A_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(A_TSAN)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threaded)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # A libFuzzer target (clang only, with -DNORQ_FUZZ=ON), e.g.

@@ -5,7 +5,6 @@
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
 #include "toolbox/log/norq_log.h"
-#include "toolbox/time/time_helper.h"
 
 namespace Main::Network {
 
@@ -55,7 +54,7 @@ ResponseTask NetSession::Call(std::shared_ptr<Message> message, const System::Ty
     if (!IsConnect()) return Failed(CallCutOff);
     auto keep = weak_from_this().lock();
     auto promise = std::make_shared<ResponsePromise>();
-    pendingRpcs_.TryAdd(rpcId, PendingRpc{message, promise, Norq::Game::TimeHelper::GetNewMs()});
+    pendingRpcs_.TryAdd(rpcId, PendingRpc{message, promise});
     try {
         SendFrame(opcode, *message);
     } catch (...) {

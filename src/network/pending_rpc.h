@@ -21,7 +21,6 @@ using ResponseTask = Norq::Game::ValueTask<std::shared_ptr<google::protobuf::Mes
 struct PendingRpc {
     std::shared_ptr<google::protobuf::Message> request;
     std::shared_ptr<ResponsePromise> rpcTask;
-    int64_t time = 0;  // when the call was made (UTC ms since the year 1)
 
     // Completes with the response, or fails with the call's error.
     ResponseTask WaitTask() const { return rpcTask->Task(); }

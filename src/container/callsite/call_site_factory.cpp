@@ -168,21 +168,14 @@ std::optional<int32_t> CallSiteFactory::GetSlot(const ServiceDescriptor& service
 }
 
 ServiceCallSitePtr CallSiteFactory::CachedCallSite(const ServiceCacheKey& key) const {
-    std::shared_lock lock(_callSiteCacheMutex);
+    std::shared_lock lock(callSiteCacheMutex_);
     auto it = _callSiteCache.find(key);
     return it == _callSiteCache.end() ? nullptr : it->second;
 }
 
 void CallSiteFactory::StoreCallSite(const ServiceCacheKey& key, ServiceCallSitePtr callSite) {
-    std::unique_lock lock(_callSiteCacheMutex);
+    std::unique_lock lock(callSiteCacheMutex_);
     _callSiteCache.insert_or_assign(key, std::move(callSite));
-}
-
-std::recursive_mutex& CallSiteFactory::CallSiteLock(const System::Type* serviceType) {
-    std::lock_guard lock(_callSiteLocksMutex);
-    auto& slot = _callSiteLocks[serviceType];
-    if (!slot) slot = std::make_unique<std::recursive_mutex>();
-    return *slot;
 }
 
 ServiceCallSitePtr CallSiteFactory::GetCallSite(const System::Type* serviceType, CallSiteChain& callSiteChain) {
@@ -211,10 +204,8 @@ ServiceCallSitePtr CallSiteFactory::CreateCallSite(const System::Type* serviceTy
             [this](const System::Type* type, CallSiteChain& chain) { return CreateCallSite(type, chain); },
             serviceType, callSiteChain);
     }
-    // The chain first: after a hop the waiting thread still holds the locks of the
-    // types on the path, so a cycle met on the worker must fail, not wait for them.
     callSiteChain.CheckCircularDependency(serviceType);
-    std::lock_guard lock(CallSiteLock(serviceType));
+    std::lock_guard lock(creationLock_);
     if (auto site = TryCreateExact(serviceType, callSiteChain)) return site;
     if (auto site = TryCreateOpenGeneric(serviceType, callSiteChain)) return site;
     return TryCreateEnumerable(serviceType, callSiteChain);

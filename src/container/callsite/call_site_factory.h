@@ -110,16 +110,18 @@ private:
 
     ServiceCallSitePtr CachedCallSite(const ServiceCacheKey& key) const;
     void StoreCallSite(const ServiceCacheKey& key, ServiceCallSitePtr callSite);
-    std::recursive_mutex& CallSiteLock(const System::Type* serviceType);
     const ServiceDescriptorCacheItem* Lookup(const System::Type* serviceType) const;
 
     std::vector<DescriptorPtr> _descriptors;
-    mutable std::shared_mutex _callSiteCacheMutex;
+    mutable std::shared_mutex callSiteCacheMutex_;
     std::unordered_map<ServiceCacheKey, ServiceCallSitePtr> _callSiteCache;
     // Written only by Make, on the main thread while nothing resolves.
     std::unordered_map<const System::Type*, ServiceDescriptorCacheItem> _descriptorLookup;
-    std::mutex _callSiteLocksMutex;
-    std::unordered_map<const System::Type*, std::unique_ptr<std::recursive_mutex>> _callSiteLocks;
+    // Creation runs under one lock for all types, held by the resolution (a hop's
+    // worker takes it again): with a lock per type, two threads creating the two ends
+    // of a cycle at once would each wait for the other's type instead of meeting the
+    // circular-dependency error. Creation builds no objects, so the wait is short.
+    ResolutionLock creationLock_;
     StackGuard _stackGuard;
 };
 

@@ -32,8 +32,16 @@ public:
 
     const ResultCache& Cache() const { return cache_; }
     // The built singleton of a Root call site, the constant of a constant one.
-    System::ObjectPtr Value() const { return value_.load(std::memory_order_acquire); }
-    void SetValue(System::ObjectPtr value) { value_.store(std::move(value), std::memory_order_release); }
+    System::ObjectPtr Value() const {
+        const System::ObjectPtr* published = published_.load(std::memory_order_acquire);
+        return published ? *published : nullptr;
+    }
+    // Set once (a singleton under Lock()); later calls and an empty value change nothing.
+    void SetValue(System::ObjectPtr value) {
+        if (!value || published_.load(std::memory_order_relaxed)) return;
+        value_ = std::move(value);
+        published_.store(&value_, std::memory_order_release);
+    }
     // True when the result may need disposal: no implementation type is known, or it
     // is (asynchronously) disposable.
     bool CaptureDisposable() const;
@@ -49,7 +57,9 @@ protected:
 
 private:
     ResultCache cache_;
-    std::atomic<System::ObjectPtr> value_;
+    // Written once before it is published; readers copy it through the published pointer.
+    System::ObjectPtr value_;
+    std::atomic<const System::ObjectPtr*> published_{nullptr};
     mutable ResolutionLock lock_;
 };
 

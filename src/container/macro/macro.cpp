@@ -57,9 +57,9 @@ Macro::Macro(std::string macroInfo) { SetMacroInfo(std::move(macroInfo)); }
 void Macro::SetMacroInfo(std::string value) {
     if (value.empty() || value == _macroInfo) return;
     _macroInfo = std::move(value);
-    _parameters = SplitParts(_macroInfo);
-    _macroName = _parameters.front();
-    System::ObjectPtr made = MacroControl::GetInvokerInstance(_macroName);
+    parameters_ = SplitParts(_macroInfo);
+    macroName_ = parameters_.front();
+    System::ObjectPtr made = MacroControl::GetInvokerInstance(macroName_);
     if (!made) {
         _invoker = nullptr;
         return;
@@ -67,7 +67,7 @@ void Macro::SetMacroInfo(std::string value) {
     auto invoker = std::dynamic_pointer_cast<IMacroInvoker>(made);
     if (!invoker) throw System::InvalidCastException();
     _invoker = std::move(invoker);
-    _invoker->HandleParameters(_parameters);
+    _invoker->HandleParameters(parameters_);
 }
 
 AMacroAction* Macro::Action() const { return dynamic_cast<AMacroAction*>(_invoker.get()); }

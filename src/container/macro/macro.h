@@ -51,11 +51,11 @@ public:
 class FunAttribute : public System::Attribute {
     NORQ_OBJECT(FunAttribute)
 public:
-    explicit FunAttribute(std::string macroName) : _macroName(std::move(macroName)) {}
-    const std::string& MacroName() const { return _macroName; }
+    explicit FunAttribute(std::string macroName) : macroName_(std::move(macroName)) {}
+    const std::string& MacroName() const { return macroName_; }
 
 private:
-    std::string _macroName;
+    std::string macroName_;
 };
 
 class Macro : public virtual System::Object {
@@ -69,7 +69,7 @@ public:
     // an empty one changes nothing.
     void SetMacroInfo(std::string value);
     // The part before the first "#".
-    const std::string& MacroName() const { return _macroName; }
+    const std::string& MacroName() const { return macroName_; }
 
     // Runs an action invoker; nothing without one.
     void Invoke(const System::ObjectPtr& sender);
@@ -86,8 +86,8 @@ private:
     System::ObjectPtr InvokeFun(const System::ObjectPtr& sender);
 
     std::string _macroInfo;
-    std::string _macroName;
-    std::vector<std::string> _parameters;
+    std::string macroName_;
+    std::vector<std::string> parameters_;
     std::shared_ptr<IMacroInvoker> _invoker;
 };
 

@@ -24,16 +24,16 @@
 namespace Norq {
 
 // The provider field. It never owns the provider, which owns the singletons that keep
-// one: an owning pointer is kept weakly, and a pointer that owns nothing (what the
-// container hands its own factories for its root scope) is kept as it is.
+// one: a pointer with an owner (the container's scope handles too) is kept weakly, and
+// one that owns nothing is kept as it is.
 class InjectProvider {
 public:
     InjectProvider() = default;
     explicit InjectProvider(const std::shared_ptr<IServiceProvider>& provider) {
         if (provider && provider.use_count() == 0) {
-            _unowned = provider;
+            unowned_ = provider;
         } else {
-            _provider = provider;
+            provider_ = provider;
         }
     }
 
@@ -43,7 +43,7 @@ public:
     static InjectProvider FromBaseProvider();
 
     // Empty when none was set or it is gone.
-    std::shared_ptr<IServiceProvider> Provider() const { return _unowned ? _unowned : _provider.lock(); }
+    std::shared_ptr<IServiceProvider> Provider() const { return unowned_ ? unowned_ : provider_.lock(); }
 
     // GetRequiredService of T on the provider; its error when T cannot be resolved.
     template <class T>
@@ -52,8 +52,8 @@ public:
     }
 
 private:
-    std::weak_ptr<IServiceProvider> _provider;
-    std::shared_ptr<IServiceProvider> _unowned;  // owns nothing
+    std::weak_ptr<IServiceProvider> provider_;
+    std::shared_ptr<IServiceProvider> unowned_;  // owns nothing
 };
 
 // A marked property: resolves on its first read and keeps the service.

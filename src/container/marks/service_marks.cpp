@@ -17,9 +17,9 @@ NORQ_TYPE(Norq::GraftingSystemLifetimeAttribute) { b.Base<System::Attribute>(); 
 NORQ_TYPE(Norq::SystemLifetimeAttribute) { b.Base<System::Attribute>(); }
 
 ServiceAttribute::ServiceAttribute() = default;
-ServiceAttribute::ServiceAttribute(ServiceLifetime lifetime) : _lifetime(lifetime) {}
+ServiceAttribute::ServiceAttribute(ServiceLifetime lifetime) : lifetime_(lifetime) {}
 ServiceAttribute::ServiceAttribute(ServiceLifetime lifetime, std::vector<const System::Type*> appointInterfaces)
-    : _lifetime(lifetime), _appointInterfaces(std::move(appointInterfaces)) {}
+    : lifetime_(lifetime), appointInterfaces_(std::move(appointInterfaces)) {}
 
 InjectAttribute::InjectAttribute() = default;
 CodeGeneratorPointAttribute::CodeGeneratorPointAttribute() = default;

@@ -19,15 +19,15 @@ public:
     explicit ServiceAttribute(ServiceLifetime lifetime);
     ServiceAttribute(ServiceLifetime lifetime, std::vector<const System::Type*> appointInterfaces);
 
-    ServiceLifetime Lifetime() const { return _lifetime; }
-    const std::vector<const System::Type*>& AppointInterfaces() const { return _appointInterfaces; }
-    bool IsCustom() const { return _isCustom; }
-    void SetIsCustom(bool value) { _isCustom = value; }
+    ServiceLifetime Lifetime() const { return lifetime_; }
+    const std::vector<const System::Type*>& AppointInterfaces() const { return appointInterfaces_; }
+    bool IsCustom() const { return isCustom_; }
+    void SetIsCustom(bool value) { isCustom_ = value; }
 
 private:
-    ServiceLifetime _lifetime = ServiceLifetime::Singleton;
-    std::vector<const System::Type*> _appointInterfaces;
-    bool _isCustom = false;
+    ServiceLifetime lifetime_ = ServiceLifetime::Singleton;
+    std::vector<const System::Type*> appointInterfaces_;
+    bool isCustom_ = false;
 };
 
 // The marks below keep nothing; a Type argument is taken and dropped.

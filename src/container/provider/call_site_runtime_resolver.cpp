@@ -8,6 +8,7 @@
 #include "container/provider/concurrent_type_map.h"
 #include "container/provider/name_helper.h"
 #include "container/provider/service_provider.h"
+#include "container/registration/throw_helper.h"
 #include "container/registry/di_inject_helper.h"
 #include "platform/core/boxing.h"
 
@@ -25,6 +26,10 @@ struct ConstructorFacts {
     // when an adapter was found: a class without one skips the lookup until the map
     // changes.
     std::atomic<uint64_t> adapterCheck{UINT64_MAX};
+
+    // Whether the object may need disposal. An adapter may return a disposable kind of
+    // a class that is not: then the object decides.
+    bool MayNeedDisposal() const { return capture || (adapterCheck.load(std::memory_order_acquire) & 1) != 0; }
 };
 
 namespace {
@@ -47,10 +52,12 @@ ConstructorFacts& FactsOf(const ConstructorCallSite& callSite) {
     return facts;
 }
 
-// The call site knows when its class can never be disposable: no cast needed then.
+// The call site knows when its class can never be disposable (and no adapter builds
+// it): no cast needed then.
 bool MayNeedDisposal(ServiceCallSite& callSite) {
-    return callSite.Kind() == CallSiteKind::Constructor ? FactsOf(static_cast<ConstructorCallSite&>(callSite)).capture
-                                                        : callSite.CaptureDisposable();
+    return callSite.Kind() == CallSiteKind::Constructor
+               ? FactsOf(static_cast<ConstructorCallSite&>(callSite)).MayNeedDisposal()
+               : callSite.CaptureDisposable();
 }
 
 // Argument lists are reused per thread, so a constructor call allocates none of its
@@ -133,7 +140,8 @@ ObjectPtr CallSiteRuntimeResolver::VisitDisposeCache(ServiceCallSite& callSite, 
         // The transients' road: what VisitCallSiteMain would do, with the facts looked up once.
         auto& constructor = static_cast<ConstructorCallSite&>(callSite);
         ConstructorFacts& facts = FactsOf(constructor);
-        return Capture(facts.capture, *context.Scope, Construct(constructor, context, facts));
+        ObjectPtr made = Construct(constructor, context, facts);
+        return Capture(facts.MayNeedDisposal(), *context.Scope, std::move(made));
     }
     return Capture(callSite.CaptureDisposable(), *context.Scope, VisitCallSiteMain(callSite, context));
 }
@@ -169,6 +177,8 @@ ObjectPtr CallSiteRuntimeResolver::VisitCache(ServiceCallSite& callSite, Runtime
     ObjectPtr service = VisitCallSiteMain(
         callSite, RuntimeResolverContext{&serviceProviderEngine, context.AcquiredLocks | lockType});
     service = Capture(MayNeedDisposal(callSite), serviceProviderEngine, std::move(service));
+    // A scope let go meanwhile (its last owner went) keeps nothing more.
+    if (serviceProviderEngine.IsDisposed()) ThrowHelper::ThrowObjectDisposedException();
     serviceProviderEngine.ResolvedServices().emplace(key, service);
     return service;
 }

@@ -7,6 +7,7 @@
 
 #include "container/callsite/call_site_visitor.h"
 #include "container/provider/service_provider_engine_scope.h"
+#include "platform/core/flags.h"
 
 namespace Norq {
 
@@ -15,12 +16,7 @@ enum class RuntimeResolverLock : int32_t {
     Scope = 1,
     Root = 2,
 };
-constexpr RuntimeResolverLock operator|(RuntimeResolverLock a, RuntimeResolverLock b) {
-    return static_cast<RuntimeResolverLock>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
-}
-constexpr bool HasFlag(RuntimeResolverLock v, RuntimeResolverLock f) {
-    return (static_cast<int32_t>(v) & static_cast<int32_t>(f)) != 0;
-}
+NORQ_FLAGS(RuntimeResolverLock)
 
 struct RuntimeResolverContext {
     ServiceProviderEngineScope* Scope = nullptr;

@@ -58,9 +58,12 @@ ServiceProvider::ServiceProvider(const std::shared_ptr<IServiceCollection>& serv
     callSiteFactory_ = std::make_shared<Norq::CallSiteFactory>(*services);
     callSiteFactory_->Add(System::TypeOf<IServiceProvider>(),
                           std::make_shared<ServiceProviderCallSite>(System::TypeOf<ServiceProvider>()));
+    // The root as a handle: a service keeping the scope factory past the provider gets
+    // the null-reference error of a disposed scope, not a dangling scope.
     callSiteFactory_->Add(System::TypeOf<IServiceScopeFactory>(),
-                          std::make_shared<ConstantCallSite>(System::TypeOf<IServiceScopeFactory>(),
-                                                             Unowned(root_.get())));
+                          std::make_shared<ConstantCallSite>(
+                              System::TypeOf<IServiceScopeFactory>(),
+                              System::ObjectPtr(System::SharedFrom<IServiceScopeFactory>(root_.get()))));
     callSiteFactory_->Add(System::TypeOf<IServiceProviderIsService>(),
                           std::make_shared<ConstantCallSite>(System::TypeOf<IServiceProviderIsService>(),
                                                              Unowned(callSiteFactory_.get())));
@@ -92,6 +95,8 @@ ServiceProvider::ServiceProvider(const std::shared_ptr<IServiceCollection>& serv
 ServiceProvider::~ServiceProvider() {
     DisposeCore();
     root_->rootProvider_ = nullptr;
+    // Objects holding the root's handle keep only the empty root scope.
+    root_->Release();
     // Singletons go first (the accessors and call sites hold them), the root scope last.
     realizedServices_.Clear();
     callSiteFactory_.reset();
@@ -170,7 +175,7 @@ std::shared_ptr<IServiceScope> ServiceProvider::CreateScope() {
         scope->providerLink_ = std::shared_ptr<ServiceProvider>(self, this);
         scope->linked_ = true;
     }
-    return scope;
+    return ServiceProviderEngineScope::Own(scope);
 }
 
 void ServiceProvider::DisposeCore() {

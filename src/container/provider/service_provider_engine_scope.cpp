@@ -85,17 +85,57 @@ ServiceProviderEngineScope::ServiceProviderEngineScope(Norq::ServiceProvider* pr
 
 ServiceProviderEngineScope::~ServiceProviderEngineScope() = default;
 
+namespace {
+// The owners' share of a scope: the scope lets go of its objects when it goes.
+class ScopeOwners {
+public:
+    explicit ScopeOwners(std::shared_ptr<ServiceProviderEngineScope> scope) : scope_(std::move(scope)) {}
+    ScopeOwners(const ScopeOwners&) = delete;
+    ScopeOwners& operator=(const ScopeOwners&) = delete;
+    ~ScopeOwners() { scope_->Release(); }
+
+private:
+    std::shared_ptr<ServiceProviderEngineScope> scope_;
+};
+}  // namespace
+
+std::shared_ptr<IServiceScope> ServiceProviderEngineScope::Own(const std::shared_ptr<ServiceProviderEngineScope>& scope) {
+    auto owners = std::make_shared<ScopeOwners>(scope);
+    scope->owner_ = owners;
+    return std::shared_ptr<IServiceScope>(owners, static_cast<IServiceScope*>(scope.get()));
+}
+
 std::shared_ptr<IServiceProvider> ServiceProviderEngineScope::ServiceProvider() {
-    return System::SharedFrom(static_cast<IServiceProvider*>(this));
+    if (auto owners = owner_.lock()) return std::shared_ptr<IServiceProvider>(owners, static_cast<IServiceProvider*>(this));
+    return ProviderHandle();
+}
+
+void ServiceProviderEngineScope::Release() noexcept {
+    std::vector<ObjectPtr> tracked;
+    {
+        std::lock_guard lock(disposeMutex_);
+        disposed_.store(true, std::memory_order_release);
+        tracked.swap(disposables_);
+    }
+    ResolvedServiceMap scoped;
+    {
+        std::lock_guard lock(sync_);
+        scoped.swap(resolvedServices_);
+    }
+    // The objects go here, outside the locks: their destructors may reach the scope.
 }
 
 ObjectPtr ServiceProviderEngineScope::GetService(const System::Type* serviceType) {
     if (IsDisposed()) ThrowHelper::ThrowObjectDisposedException();
+    // The scope and its provider are held for the request: a factory may drop the last
+    // reference to either.
     if (!linked_) {
         if (rootProvider_ == nullptr) ThrowHelper::ThrowObjectDisposedException();
+        const std::shared_ptr<System::Object> provider = rootProvider_->weak_from_this().lock();
         return rootProvider_->GetService(serviceType, *this);
     }
-    auto provider = providerLink_.lock();  // held for the resolution
+    const std::shared_ptr<IServiceProvider> self = ProviderHandle();
+    auto provider = providerLink_.lock();
     if (!provider) ThrowHelper::ThrowObjectDisposedException();
     return provider->GetService(serviceType, *this);
 }

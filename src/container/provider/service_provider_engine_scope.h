@@ -3,6 +3,13 @@
 // container built for it, and disposes them newest first. The provider's root scope
 // owns the singletons. A scope is also the IServiceProvider that factories, adapters
 // and constructors receive during resolution.
+//
+// Two kinds of reference: its owners (what CreateScope returns, ServiceProvider()) and
+// the handles its objects are given (ProviderHandle). When the last owner goes, the
+// scope lets go of its objects without disposing them and refuses every request; a
+// handle keeps only that empty scope, so an object that outlives its scope gets the
+// null-reference error of a disposed scope, and a service holding its scope's handle
+// makes no cycle.
 
 #include <atomic>
 #include <memory>
@@ -32,7 +39,10 @@ public:
     ServiceProviderEngineScope(Norq::ServiceProvider* provider, bool isRootScope);
     ~ServiceProviderEngineScope() override;
 
-    // The scope itself.
+    // Makes the first owner of a new scope; when the owners are gone, the scope lets go.
+    static std::shared_ptr<IServiceScope> Own(const std::shared_ptr<ServiceProviderEngineScope>& scope);
+
+    // The scope itself, as an owner while it has owners (a handle otherwise: the root).
     std::shared_ptr<IServiceProvider> ServiceProvider() override;
     System::ObjectPtr GetService(const System::Type* serviceType) override;
     // A new child of the provider (scopes do not nest).
@@ -62,12 +72,13 @@ public:
     ResolvedServiceMap& ResolvedServices() { return resolvedServices_; }
     ResolutionLock& Sync() const { return sync_; }
 
-    // The scope as the provider handed to the objects it builds. It does not own the
-    // scope: the scope (or its provider) owns them, and an owning link back would be
-    // a cycle. Such an object must not outlive the provider that built it.
-    std::shared_ptr<IServiceProvider> ProviderHandle() {
-        return std::shared_ptr<IServiceProvider>(std::shared_ptr<void>(), static_cast<IServiceProvider*>(this));
-    }
+    // The scope as the provider handed to the objects it builds. It keeps the scope
+    // object, not what the scope holds (see above).
+    std::shared_ptr<IServiceProvider> ProviderHandle() { return System::SharedFrom<IServiceProvider>(this); }
+
+    // Lets go of every object without disposing it and refuses requests from now on:
+    // when the last owner goes, and for the root scope when its provider goes.
+    void Release() noexcept;
 
 private:
     friend class Norq::ServiceProvider;
@@ -87,6 +98,7 @@ private:
     // rootProvider_ when it goes.
     std::weak_ptr<Norq::ServiceProvider> providerLink_;
     bool linked_ = false;
+    std::weak_ptr<void> owner_;  // the owners' share, while there are owners
 };
 
 }  // namespace Norq

@@ -47,7 +47,7 @@ void ServiceCollection::Add(ServiceDescriptorPtr item) {
     CheckReadOnly();
     _descriptors.push_back(item);
     // A copy: a listener may rewrite the chain while it runs.
-    AddServiceHandler handler = OnAddService_;
+    AddServiceHandler handler = onAddService_;
     if (handler) handler(item);
 }
 

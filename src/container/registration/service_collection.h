@@ -75,8 +75,8 @@ class ServiceCollection : public IServiceCollection {
 public:
     ServiceCollection() = default;
 
-    const AddServiceHandler& OnAddService() const override { return OnAddService_; }
-    void SetOnAddService(AddServiceHandler handler) override { OnAddService_ = std::move(handler); }
+    const AddServiceHandler& OnAddService() const override { return onAddService_; }
+    void SetOnAddService(AddServiceHandler handler) override { onAddService_ = std::move(handler); }
 
     const ServiceDescriptorPtr& operator[](int32_t index) const override;
     void SetItem(int32_t index, ServiceDescriptorPtr item) override;
@@ -101,7 +101,7 @@ private:
 
     std::vector<ServiceDescriptorPtr> _descriptors;
     bool _isReadOnly = false;
-    AddServiceHandler OnAddService_;
+    AddServiceHandler onAddService_;
 };
 
 }  // namespace Norq

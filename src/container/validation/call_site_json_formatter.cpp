@@ -8,7 +8,7 @@ using System::ObjectPtr;
 
 CallSiteFormatterContext CallSiteFormatterContext::Child() const {
     CallSiteFormatterContext child(Builder, _processedCallSites);
-    child.Offset_ = Offset_ + 4;
+    child.offset_ = offset_ + 4;
     return child;
 }
 

@@ -27,14 +27,14 @@ public:
     void WriteProperty(std::string_view name, const std::string* value);
     void WriteProperty(std::string_view name, const std::string& value) { WriteProperty(name, &value); }
 
-    int32_t Offset() const { return Offset_; }
+    int32_t Offset() const { return offset_; }
 
 private:
     CallSiteFormatterContext Child() const;
 
     std::unordered_set<const ServiceCallSite*>* _processedCallSites;
     bool _firstItem = true;
-    int32_t Offset_ = 0;
+    int32_t offset_ = 0;
     std::string* Builder;
 };
 

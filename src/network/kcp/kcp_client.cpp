@@ -50,7 +50,7 @@ void KcpClient::Connect(const std::string& address, uint16_t port, const KcpConf
         c->socket.Connect(*server);
     } catch (const System::SocketException& e) {
         Failed(ErrorCode::ConnectionClosed,
-               Format("{0}: Disconnecting because {1}. This is fine.", kConnectionName, e.Message()));
+               ConnectionClosedText(kConnectionName, e));
         return;
     }
     Connection* raw = c.get();
@@ -97,7 +97,7 @@ void KcpClient::RawReceive(const std::shared_ptr<Connection>& c) {
         KcpLog::Info("KCP ClientConnection: looks like the other end has closed the connection. This is fine: " +
                      e.Message());
         peer.Fail(ErrorCode::ConnectionClosed,
-                  Format("{0}: Disconnecting because {1}. This is fine.", kConnectionName, e.Message()));
+                  ConnectionClosedText(kConnectionName, e));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/core/exceptions.h"
+#include "platform/core/format.h"
 #include "platform/log/engine_log.h"
 
 namespace Norq::Network::Kcp {
@@ -43,6 +45,10 @@ std::string ErrorCodeName(int32_t code) {
     if (code >= 0 && code <= static_cast<int32_t>(ErrorCode::Unexpected))
         return std::string(ToText(static_cast<ErrorCode>(code)));
     return std::to_string(code);
+}
+
+std::string ConnectionClosedText(std::string_view name, const System::SocketException& error) {
+    return System::Format("{0}: Disconnecting because {1}. This is fine.", std::string(name), error.Message());
 }
 
 KcpClock SteadyClock() {

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace System {
+class SocketException;
+}
+
 namespace Norq::Network::Kcp {
 
 enum class KcpChannel : uint8_t { Reliable = 1, Unreliable = 2 };
@@ -33,6 +37,9 @@ std::string_view ToText(KcpHeader kind);
 std::string_view ToText(KcpState state);
 // The name of a link error code, or its decimal number when it has none.
 std::string ErrorCodeName(int32_t code);
+// The text of a link ended by a socket error (ConnectionClosed): "{name}: Disconnecting
+// because {error}. This is fine."
+std::string ConnectionClosedText(std::string_view name, const System::SocketException& error);
 
 inline constexpr uint32_t kDatagramSize = 1200;         // largest datagram, channel byte included
 inline constexpr uint32_t kKcpMtu = kDatagramSize - 1;  // KCP packets behind the channel byte

@@ -9,6 +9,22 @@ namespace Norq::Network::Kcp {
 
 using System::Format;
 
+namespace {
+constexpr const char* kUnexpectedIncoming = "{0}: unexpected Exception: {1}";
+constexpr const char* kUnexpectedOutgoing = "{0}: unexpected exception: {1}";
+}  // namespace
+
+template <class Step>
+void KcpPeer::Guarded(const char* unexpectedText, Step&& step) {
+    try {
+        step();
+    } catch (const System::SocketException& e) {
+        Fail(ErrorCode::ConnectionClosed, ConnectionClosedText(name_, e));
+    } catch (const std::exception& e) {
+        Fail(ErrorCode::Unexpected, Format(unexpectedText, name_, System::ExceptionText(e)));
+    }
+}
+
 KcpPeer::KcpPeer(std::string name, bool server, const KcpConfig& config, KcpClock clock, RawSend send,
                  Events events)
     : name_(std::move(name)),
@@ -85,13 +101,11 @@ void KcpPeer::SendReliable(KcpHeader kind, std::span<const uint8_t> content) {
 }
 
 void KcpPeer::SendHandshake() {
-    SendReliable(KcpHeader::Handshake);
-    kcp_.Flush();
-    try {
+    Guarded(kUnexpectedOutgoing, [&] {
+        SendReliable(KcpHeader::Handshake);
+        kcp_.Flush();
         RethrowSocketError();
-    } catch (const System::SocketException& e) {
-        Fail(ErrorCode::ConnectionClosed, Format("{0}: Disconnecting because {1}. This is fine.", name_, e.Message()));
-    }
+    });
 }
 
 bool KcpPeer::RawInput(std::span<const uint8_t> datagram) {
@@ -115,11 +129,9 @@ bool KcpPeer::RawInput(std::span<const uint8_t> datagram) {
                 return true;
             }
             lastReceive_ = Now();
-            try {
+            Guarded(kUnexpectedIncoming, [&] {
                 if (events_.onData) events_.onData(rest, KcpChannel::Unreliable);
-            } catch (const std::exception& e) {
-                Fail(ErrorCode::Unexpected, Format("{0}: unexpected Exception: {1}", name_, System::ExceptionText(e)));
-            }
+            });
             return true;
         default:
             Fail(ErrorCode::InvalidReceive,
@@ -202,8 +214,8 @@ void KcpPeer::TickAuthenticated() {
 
 void KcpPeer::TickIncoming() {
     if (state_ == KcpState::Ended) return;
-    uint64_t now = Now();
-    try {
+    Guarded(kUnexpectedIncoming, [&] {
+        const uint64_t now = Now();
         if (lastReceive_ + config_.Timeout <= now) {
             Fail(ErrorCode::Timeout,
                  Format("{0}: Connection timed out after not receiving any message for {1}ms. Disconnecting.", name_,
@@ -220,8 +232,8 @@ void KcpPeer::TickIncoming() {
             SendReliable(KcpHeader::Ping);
             lastPing_ = now;
         }
-        size_t total = kcp_.ReceiveQueueCount() + kcp_.SendQueueCount() + kcp_.ReceiveBufferCount() +
-                       kcp_.SendBufferCount();
+        const size_t total = kcp_.ReceiveQueueCount() + kcp_.SendQueueCount() + kcp_.ReceiveBufferCount() +
+                             kcp_.SendBufferCount();
         if (total >= kQueueDisconnectThreshold) {
             Fail(ErrorCode::Congestion,
                  Format("{0}: disconnecting connection because it can't process data fast enough.\n"
@@ -236,23 +248,15 @@ void KcpPeer::TickIncoming() {
             TickHandshaking();
         else
             TickAuthenticated();
-    } catch (const System::SocketException& e) {
-        Fail(ErrorCode::ConnectionClosed, Format("{0}: Disconnecting because {1}. This is fine.", name_, e.Message()));
-    } catch (const std::exception& e) {
-        Fail(ErrorCode::Unexpected, Format("{0}: unexpected Exception: {1}", name_, System::ExceptionText(e)));
-    }
+    });
 }
 
 void KcpPeer::TickOutgoing() {
     if (state_ == KcpState::Ended) return;
-    try {
+    Guarded(kUnexpectedOutgoing, [&] {
         kcp_.Update(static_cast<uint32_t>(Now()));
         RethrowSocketError();
-    } catch (const System::SocketException& e) {
-        Fail(ErrorCode::ConnectionClosed, Format("{0}: Disconnecting because {1}. This is fine.", name_, e.Message()));
-    } catch (const std::exception& e) {
-        Fail(ErrorCode::Unexpected, Format("{0}: unexpected exception: {1}", name_, System::ExceptionText(e)));
-    }
+    });
 }
 
 void KcpPeer::Send(std::span<const uint8_t> content, KcpChannel channel) {
@@ -285,11 +289,7 @@ void KcpPeer::Send(std::span<const uint8_t> content, KcpChannel channel) {
     }
     datagram_[0] = static_cast<uint8_t>(KcpChannel::Unreliable);
     std::memcpy(datagram_.data() + 1, content.data(), content.size());
-    try {
-        send_(std::span<const uint8_t>(datagram_.data(), content.size() + 1));
-    } catch (const System::SocketException& e) {
-        Fail(ErrorCode::ConnectionClosed, Format("{0}: Disconnecting because {1}. This is fine.", name_, e.Message()));
-    }
+    Guarded(kUnexpectedOutgoing, [&] { send_(std::span<const uint8_t>(datagram_.data(), content.size() + 1)); });
 }
 
 }  // namespace Norq::Network::Kcp

@@ -61,6 +61,11 @@ private:
     bool TakeMessage(uint8_t& kind, std::span<const uint8_t>& content);
     void TickHandshaking();
     void TickAuthenticated();
+    // Runs one step of the link: a socket error ends it as closed, any other error as
+    // unexpected with the given text ("{0}: unexpected Exception: {1}" incoming,
+    // "... exception ..." outgoing).
+    template <class Step>
+    void Guarded(const char* unexpectedText, Step&& step);
 
     std::string name_;
     bool server_;

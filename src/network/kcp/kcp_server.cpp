@@ -21,7 +21,12 @@ KcpServer::KcpServer(Events events, KcpConfig config, KcpClock clock)
       clock_(clock ? std::move(clock) : SteadyClock()),
       buffer_(kDatagramSize) {}
 
-KcpServer::~KcpServer() = default;
+KcpServer::~KcpServer() { DetachAll(); }
+
+void KcpServer::DetachAll() {
+    for (auto& [id, c] : byId_) c->detached = true;
+    for (auto& [key, c] : byAddress_) c->detached = true;
+}
 
 void KcpServer::Start(uint16_t port, const std::string& address) {
     auto local = UdpSocket::Resolve(address, port);
@@ -32,6 +37,7 @@ void KcpServer::Start(uint16_t port, const std::string& address) {
 }
 
 void KcpServer::Stop() {
+    DetachAll();
     socket_.Close();
     byAddress_.clear();
     byId_.clear();
@@ -43,26 +49,32 @@ std::shared_ptr<KcpServer::Connection> KcpServer::Create(const sockaddr_in& from
     c->address = from;
     Connection* raw = c.get();
     int id = c->id;
+    // A detached connection's peer may still run to the end of its call: it reaches
+    // nothing of the server then.
     KcpPeer::Events events;
-    events.onAuthenticated = [this, id] {
-        if (events_.onConnected) events_.onConnected(id);
+    events.onAuthenticated = [this, raw, id] {
+        if (!raw->detached && events_.onConnected) events_.onConnected(id);
     };
-    events.onData = [this, id](std::span<const uint8_t> data, KcpChannel channel) {
-        if (events_.onData) events_.onData(id, data, channel);
+    events.onData = [this, raw, id](std::span<const uint8_t> data, KcpChannel channel) {
+        if (!raw->detached && events_.onData) events_.onData(id, data, channel);
     };
-    events.onDisconnected = [this, id] {
-        if (events_.onDisconnected) events_.onDisconnected(id);
+    events.onDisconnected = [this, raw, id] {
+        if (!raw->detached && events_.onDisconnected) events_.onDisconnected(id);
     };
-    events.onError = [this, id](ErrorCode code, const std::string& text) {
-        if (events_.onError) events_.onError(id, code, text);
+    events.onError = [this, raw, id](ErrorCode code, const std::string& text) {
+        if (!raw->detached && events_.onError) events_.onError(id, code, text);
     };
     c->peer = std::make_unique<KcpPeer>(
         kConnectionName, true, config_, clock_,
-        [this, raw](std::span<const uint8_t> datagram) { socket_.Send(datagram, &raw->address); }, std::move(events));
+        [this, raw](std::span<const uint8_t> datagram) {
+            if (!raw->detached) socket_.Send(datagram, &raw->address);
+        },
+        std::move(events));
     return c;
 }
 
 void KcpServer::Receive() {
+    System::Liveness::Watch watch(liveness_);
     while (socket_.IsOpen()) {
         size_t size = 0;
         sockaddr_in from{};
@@ -80,11 +92,13 @@ void KcpServer::Receive() {
                               Format("{0}: message of size {1} does not fit into buffer of size {2}. The excess was "
                                      "silently dropped. Disconnecting.",
                                      kConnectionName, size, kDatagramSize));
+            if (watch.Destroyed()) return;
             continue;
         }
         std::span<const uint8_t> datagram(buffer_.data(), size);
         if (c) {
             c->peer->RawInput(datagram);
+            if (watch.Destroyed()) return;
             continue;
         }
         // A new conversation starts only with KCP segments the core accepts.
@@ -107,13 +121,25 @@ void KcpServer::RemoveEnded() {
     }
 }
 
+// The connections are held for the tick; after each call out only the watch is read
+// until it says the server still exists.
 void KcpServer::Tick() {
+    System::Liveness::Watch watch(liveness_);
     Receive();
+    if (watch.Destroyed()) return;
     std::vector<std::shared_ptr<Connection>> all;
     all.reserve(byId_.size());
     for (auto& [id, c] : byId_) all.push_back(c);
-    for (auto& c : all) c->peer->TickIncoming();
-    for (auto& c : all) c->peer->TickOutgoing();
+    for (auto& c : all) {
+        if (c->detached) continue;
+        c->peer->TickIncoming();
+        if (watch.Destroyed()) return;
+    }
+    for (auto& c : all) {
+        if (c->detached) continue;
+        c->peer->TickOutgoing();
+        if (watch.Destroyed()) return;
+    }
     RemoveEnded();
 }
 

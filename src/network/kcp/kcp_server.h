@@ -1,7 +1,9 @@
 #pragma once
 // The game server's side of the KCP link: one conversation per client address on one
 // UDP socket. It answers handshakes, pings, sends data and disconnects. Tests,
-// benchmarks and the demo server run against it.
+// benchmarks and the demo server run against it. Every callback runs inside Tick,
+// Send or Disconnect and may stop or destroy the server: the forgotten connections
+// then report and send nothing more.
 
 #include <netinet/in.h>
 
@@ -16,6 +18,7 @@
 #include "network/kcp/kcp_link.h"
 #include "network/kcp/kcp_peer.h"
 #include "network/kcp/udp_socket.h"
+#include "platform/core/liveness.h"
 
 namespace Norq::Network::Kcp {
 
@@ -55,11 +58,13 @@ private:
         int id = 0;
         sockaddr_in address{};
         std::unique_ptr<KcpPeer> peer;
+        bool detached = false;  // forgotten by a stopped or destroyed server: silent
     };
     std::shared_ptr<Connection> Create(const sockaddr_in& from);
     void Receive();
     void RemoveEnded();
     std::shared_ptr<Connection> Find(int id) const;
+    void DetachAll();
 
     Events events_;
     KcpConfig config_;
@@ -69,6 +74,7 @@ private:
     std::unordered_map<int, std::shared_ptr<Connection>> byId_;
     int nextId_ = 1;
     std::vector<uint8_t> buffer_;
+    System::Liveness liveness_;
 };
 
 }  // namespace Norq::Network::Kcp

@@ -60,6 +60,14 @@ void KcpNetworkServerSingleThread::CreateConnect(const std::string& host, uint16
         port_ = port;
         if (!client_) throw System::ObjectDisposedException(
                 "Cannot access a disposed object.\nObject name: 'KcpNetworkServerSingleThread'.");
+        if (linkFailed_ && client_->Connected()) {
+            // A new attempt after this link's error, before its end (from the error
+            // notice): the broken link still counts as up, so the client would only warn
+            // and the end that follows would undo the attempt. It ends silently with its
+            // client instead, as a superseded handshake does.
+            client_ = MakeClient();
+        }
+        linkFailed_ = false;
         if (!client_->Connected()) {
             // The attempt this replaces (if any) ends silently with it.
             attemptOpen_ = true;
@@ -100,6 +108,7 @@ void KcpNetworkServerSingleThread::Disconnect() {
     // nobody wants.
     if (ends_ != ends || !attemptOpen_) return;
     attemptOpen_ = false;
+    linkFailed_ = false;
     ++ends_;
     sendQueue_.clear();
     if (client_) client_ = MakeClient();
@@ -143,12 +152,14 @@ void KcpNetworkServerSingleThread::OnKcpData(std::span<const uint8_t> data, KcpC
 void KcpNetworkServerSingleThread::OnKcpDisconnected() {
     sendQueue_.clear();
     attemptOpen_ = false;
+    linkFailed_ = false;
     ++ends_;
     NorqLog::Warning(kTag, System::Format("与服务器断开链接 : IP {0} , Post {1}", address_, port_));
     if (auto handler = onDisconnected_) handler();
 }
 
 void KcpNetworkServerSingleThread::OnKcpError(ErrorCode code, const std::string& text) {
+    linkFailed_ = true;
     if (auto handler = onError_) handler(static_cast<int32_t>(code), text);
 }
 

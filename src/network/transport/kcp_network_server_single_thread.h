@@ -53,8 +53,9 @@ public:
     // The largest data message of the receive window the connection uses.
     size_t MaxFrameSize() const override;
     // Empties the queue and connects; with a live link the client only warns. An
-    // attempt still in its handshake is superseded silently: its end is not reported
-    // (the new attempt's will be).
+    // attempt still in its handshake, or a link whose error was reported and whose end
+    // is still to come (a reconnect from the error notice), is superseded silently:
+    // its end is not reported (the new attempt's will be).
     void CreateConnect(const std::string& host, uint16_t port) override;
     // Ends the link. Each attempt ends with exactly one OnDisconnected: with the link up
     // the client reports it; during the handshake this call abandons the attempt and
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<Norq::Network::Kcp::KcpClient> client_;
     std::deque<std::vector<uint8_t>> sendQueue_;
     bool attemptOpen_ = false;  // a CreateConnect whose end is not reported yet
+    bool linkFailed_ = false;   // an error was reported on the current link, its end not yet
     uint64_t ends_ = 0;         // ends reported
 };
 

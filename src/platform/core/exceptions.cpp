@@ -46,6 +46,8 @@ NORQ_DEFINE_EXCEPTION_IN("System.Reflection", AmbiguousMatchException, SystemExc
 NORQ_DEFINE_EXCEPTION_IN("System.IO", IOException, SystemException, "I/O error occurred.")
 NORQ_DEFINE_EXCEPTION_IN("System.IO", EndOfStreamException, IOException, "Unable to read beyond the end of the stream.")
 NORQ_DEFINE_EXCEPTION(ObjectDisposedException, InvalidOperationException, "Cannot access a disposed object.")
+NORQ_DEFINE_EXCEPTION(ArithmeticException, SystemException, "Overflow or underflow in the arithmetic operation.")
+NORQ_DEFINE_EXCEPTION(OverflowException, ArithmeticException, "Arithmetic operation resulted in an overflow.")
 #undef NORQ_DEFINE_EXCEPTION
 #undef NORQ_DEFINE_EXCEPTION_IN
 

@@ -63,6 +63,8 @@ NORQ_DECLARE_EXCEPTION(AmbiguousMatchException, SystemException)
 NORQ_DECLARE_EXCEPTION(IOException, SystemException)
 NORQ_DECLARE_EXCEPTION(EndOfStreamException, IOException)
 NORQ_DECLARE_EXCEPTION(ObjectDisposedException, InvalidOperationException)
+NORQ_DECLARE_EXCEPTION(ArithmeticException, SystemException)
+NORQ_DECLARE_EXCEPTION(OverflowException, ArithmeticException)
 #undef NORQ_DECLARE_EXCEPTION
 
 class ArgumentException : public SystemException {

@@ -34,8 +34,9 @@ public:
     void EnterBlocking() {
         std::lock_guard lock(mutex_);
         ++blocked_;
-        // Queued work may be what this worker waits for.
-        if (!queue_.empty() && idle_ == 0) MaybeSpawnLocked();
+        // Queued work may be what this worker waits for; also during shutdown, which
+        // waits for the queue (and joins this thread too).
+        if (!queue_.empty() && idle_ == 0) MaybeSpawnLocked(/*duringShutdown=*/true);
     }
     void LeaveBlocking() {
         std::lock_guard lock(mutex_);
@@ -43,17 +44,24 @@ public:
     }
 
     void Shutdown() {
-        std::vector<std::thread> threads;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
             stopping_ = true;
-            threads.swap(threads_);
         }
         wake_.notify_all();
-        for (auto& t : threads) {
-            if (t.get_id() == std::this_thread::get_id()) t.detach();
-            else t.join();
+        // Rounds: a worker waiting on queued work may start one more worker meanwhile.
+        for (;;) {
+            std::vector<std::thread> threads;
+            {
+                std::lock_guard lock(mutex_);
+                threads.swap(threads_);
+            }
+            if (threads.empty()) return;
+            for (auto& t : threads) {
+                if (t.get_id() == std::this_thread::get_id()) t.detach();
+                else t.join();
+            }
         }
     }
 
@@ -65,8 +73,8 @@ public:
 
 private:
     // At most `limit_` running workers; waiting ones do not count (up to a hard cap).
-    void MaybeSpawnLocked() {
-        if (stopping_) return;
+    void MaybeSpawnLocked(bool duringShutdown = false) {
+        if (stopping_ && !duringShutdown) return;
         if (threads_.size() >= limit_ + blocked_ || threads_.size() >= limit_ + kMaxBlocked) return;
         threads_.emplace_back([this] { Loop(); });
     }

@@ -18,6 +18,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/flags.h"
 #include "platform/core/object.h"
 
 namespace System {
@@ -45,12 +46,7 @@ enum class GenericParameterAttributes : uint8_t {
     NotNullableValueTypeConstraint = 2,
     DefaultConstructorConstraint = 4,
 };
-constexpr GenericParameterAttributes operator|(GenericParameterAttributes a, GenericParameterAttributes b) {
-    return static_cast<GenericParameterAttributes>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
-}
-constexpr bool HasFlag(GenericParameterAttributes v, GenericParameterAttributes f) {
-    return (static_cast<uint8_t>(v) & static_cast<uint8_t>(f)) != 0;
-}
+NORQ_FLAGS(GenericParameterAttributes)
 
 enum class BindingFlags : uint32_t {
     Default = 0,
@@ -59,12 +55,7 @@ enum class BindingFlags : uint32_t {
     Public = 16,
     NonPublic = 32,
 };
-constexpr BindingFlags operator|(BindingFlags a, BindingFlags b) {
-    return static_cast<BindingFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
-constexpr bool HasFlag(BindingFlags v, BindingFlags f) {
-    return (static_cast<uint32_t>(v) & static_cast<uint32_t>(f)) != 0;
-}
+NORQ_FLAGS(BindingFlags)
 
 using ArgumentList = std::vector<ObjectPtr>;
 

@@ -1,5 +1,7 @@
 #include "platform/engine/application.h"
 
+#include <sys/utsname.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -53,6 +55,31 @@ std::string Application::PersistentDataPath() {
 
 const ApplicationSettings& Application::Settings() { return App().settings; }
 void Application::Configure(ApplicationSettings settings) { App().settings = std::move(settings); }
+
+namespace {
+struct Uname {
+    std::string machine;
+    std::string system;
+};
+const Uname& FromUname() {
+    static const Uname value = [] {
+        utsname u{};
+        if (uname(&u) != 0) return Uname{"unknown", "unknown"};
+        return Uname{u.machine, std::string(u.sysname) + " " + u.release};
+    }();
+    return value;
+}
+}  // namespace
+
+std::string SystemInfo::DeviceModel() {
+    const auto& s = App().settings;
+    return s.deviceModel.empty() ? FromUname().machine : s.deviceModel;
+}
+
+std::string SystemInfo::OperatingSystem() {
+    const auto& s = App().settings;
+    return s.operatingSystem.empty() ? FromUname().system : s.operatingSystem;
+}
 
 int32_t Screen::Width() { return App().settings.screenWidth; }
 int32_t Screen::Height() { return App().settings.screenHeight; }

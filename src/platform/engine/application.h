@@ -36,6 +36,20 @@ struct ApplicationSettings {
     // Culture name for texts the system formats "in the current culture"; "" is the
     // invariant culture.
     std::string culture;
+    // The device model and operating-system texts; "" is what uname reports (the
+    // machine; the system's name and release).
+    std::string deviceModel;
+    std::string operatingSystem;
+
+    // The asset store: the bundled content catalog (its local bundles sit beside it; ""
+    // means no bundled content), the remote content server's base address (http://,
+    // https:// or file://) that remote bundles are fetched from, the folder they are
+    // cached in ("" means <persistentDataPath>/AssetCache), and the most bytes of a
+    // download the store takes in per frame (0: no cap).
+    std::string assetCatalogPath;
+    std::string assetRemoteUrl;
+    std::string assetCacheFolder;
+    int64_t assetBytesPerFrame = 0;
 };
 
 class Application {
@@ -58,6 +72,11 @@ public:
     static const ApplicationSettings& Settings();
     // The host (or a test) sets them before the first scene.
     static void Configure(ApplicationSettings settings);
+};
+
+struct SystemInfo {
+    static std::string DeviceModel();
+    static std::string OperatingSystem();
 };
 
 struct Screen {

@@ -370,13 +370,35 @@ void HostAccess::DestroyTree(SceneObject& root) {
         o->scene_ = nullptr;
         o->parent_ = nullptr;
     }
-    for (const auto& o : order) o->children_.clear();
+    for (const auto& o : order) {
+        // A child left out of `order` was already being destroyed (a callback of its own
+        // destruction destroyed this tree): it must not reach back into a freed parent.
+        for (const auto& child : o->children_) {
+            if (!child->destroyed_) child->parent_ = nullptr;
+        }
+        o->children_.clear();
+    }
+}
+
+void HostAccess::DestroySceneObjects(SceneState& scene) {
+    // Destruction callbacks may create objects; bounded so that cannot go on for ever.
+    for (int round = 0; round < 8 && !scene.roots.empty(); ++round) {
+        for (const auto& r : std::vector(scene.roots)) DestroyTree(*r);
+    }
+    for (const auto& r : std::vector(scene.roots)) DiscardTree(*r);
 }
 
 void HostAccess::DiscardTree(SceneObject& root) {
     auto keep = System::SharedFrom(&root);
     std::function<void(SceneObject&)> drop = [&](SceneObject& o) {
         for (const auto& c : o.components_) {
+            // Left over from destruction rounds, it may have woken and run routines.
+            if (auto* sc = dynamic_cast<ScriptComponent*>(c.get())) StopRoutines(*sc);
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                RemoveEnabled(*c);
+            }
+            Unqueue(*c);
             c->ownerRaw_ = nullptr;
             c->owner_.reset();
             c->destroyed_ = true;
@@ -501,7 +523,9 @@ std::shared_ptr<Routine> HostAccess::StartRoutine(ScriptComponent& owner, System
         EngineLog::LogError("A routine cannot start without an enumerator.");
         return nullptr;
     }
-    if (!o || owner.destroyed_ || owner.dying_ || !o->activeInHierarchy_) {
+    // A template's or a build's components have not woken: nothing would stop a routine
+    // there before the object goes away.
+    if (!o || owner.destroyed_ || owner.dying_ || !owner.awoken_ || !o->activeInHierarchy_) {
         EngineLog::LogError("A routine cannot start on \"" + owner.Name() +
                             "\": its scene object is inactive or destroyed.");
         return nullptr;
@@ -519,6 +543,7 @@ void HostAccess::StepRoutine(Routine& routine) {
     Routine* r = &routine;
     if (r->done_ || r->stepping_) return;
     r->stepping_ = true;
+    r->lastStepFrame_ = S().frameCount;
     bool more = false;
     System::ObjectPtr current;
     try {
@@ -612,7 +637,9 @@ void HostAccess::StepRoutines() {
     for (size_t i = 0; i < n; ++i) {
         // The list owns the routine and is not compacted during the walk.
         Routine* r = s.routines[i].get();
-        if (r->done_) continue;
+        // Started earlier in this frame (its first step ran then), or resumed in this
+        // walk by the end of a routine it waited on: it has had this frame's step.
+        if (r->done_ || r->lastStepFrame_ == s.frameCount) continue;
         if (r->wait_ == Routine::Wait::Frame ||
             (r->wait_ == Routine::Wait::Seconds && static_cast<double>(s.gameTicks) >= r->resumeAt_)) {
             StepRoutine(*r);
@@ -644,14 +671,7 @@ void HostAccess::QuitCallbacks() {
 void HostAccess::Teardown() {
     std::vector<std::shared_ptr<SceneState>> scenes = LoadedScenes();
     if (auto keep = KeepSceneState()) scenes.push_back(keep);
-    for (const auto& s : scenes) {
-        // Destruction callbacks may create objects; bounded so that cannot go on for ever.
-        for (int round = 0; round < 8 && !s->roots.empty(); ++round) {
-            const auto roots = s->roots;
-            for (const auto& r : roots) DestroyTree(*r);
-        }
-        for (const auto& r : std::vector(s->roots)) DiscardTree(*r);
-    }
+    for (const auto& s : scenes) DestroySceneObjects(*s);
     auto& st = S();
     st.pendingDestroy.clear();
     for (const auto& r : std::vector(st.routines)) StopRoutine(r);

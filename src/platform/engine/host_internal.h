@@ -19,6 +19,8 @@ struct SceneState : std::enable_shared_from_this<SceneState> {
     // Objects being built (a scene description or an instantiated copy) do not wake
     // until the build has succeeded.
     bool building = false;
+    // Its objects are being destroyed for an unload (a second unload is refused).
+    bool unloading = false;
     std::vector<std::shared_ptr<MarletEngine::SceneObject>> roots;
 };
 
@@ -42,8 +44,11 @@ struct HostAccess {
     static void DestroyNow(const std::shared_ptr<MarletEngine::Object>& obj);
     static void DestroyTree(SceneObject& root);
     static void DestroyComponent(Component& c);
-    // Drops a never-woken build without callbacks.
+    // Drops a never-woken build (or what destruction rounds left) without callbacks.
     static void DiscardTree(SceneObject& root);
+    // Destroys every root of the scene with its callbacks (objects those callbacks make
+    // there go too, a few rounds deep; what is left then is dropped without callbacks).
+    static void DestroySceneObjects(SceneState& scene);
 
     static void Attach(SceneObject& o, const std::shared_ptr<Component>& c);
     // Makes `o` a root of `scene` (detached from any parent or other scene first).

@@ -59,7 +59,12 @@ void WriteThrough(const std::string& file, const std::map<std::string, std::stri
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     const std::string tmp = file + ".tmp";
-    const std::string text = Json(values).dump();
+    std::string text;
+    try {
+        text = Json(values).dump();
+    } catch (const nlohmann::json::type_error&) {
+        throw System::ArgumentException("A preference key or value is not UTF-8 text.");
+    }
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) ThrowIo("Cannot create", tmp);
     try {

@@ -234,7 +234,7 @@ MarletEngine::Scene SceneDescription::Load(const Json& description, MarletEngine
         if (!description["objects"].is_array()) Fail("scene", "\"objects\" is a list");
         for (const Json& o : description["objects"]) objects.push_back(&o);
     }
-    auto roots = BuildAll(objects, state.get(), true);
+    BuildAll(objects, state.get(), true);
 
     // Built: the scene goes live.
     auto& loaded = detail::LoadedScenes();
@@ -242,18 +242,25 @@ MarletEngine::Scene SceneDescription::Load(const Json& description, MarletEngine
     loaded.push_back(state);
     if (mode == MarletEngine::LoadSceneMode::Single) {
         detail::SetActive(state);
+        // A scene whose unload is already running (this load came from one of its
+        // destruction callbacks) is left to it.
+        std::vector<std::shared_ptr<SceneState>> unload;
         for (const auto& old : before) {
-            for (int round = 0; round < 8 && !old->roots.empty(); ++round) {
-                for (const auto& r : std::vector(old->roots)) HostAccess::DestroyTree(*r);
-            }
-            for (const auto& r : std::vector(old->roots)) HostAccess::DiscardTree(*r);
+            if (old->unloading) continue;
+            old->unloading = true;
+            unload.push_back(old);
+        }
+        for (const auto& old : unload) {
+            HostAccess::DestroySceneObjects(*old);
             std::erase(loaded, old);
             old->loaded = false;
+            old->unloading = false;
             detail::RaiseSceneUnloaded(MarletEngine::Scene(old));
         }
     }
     state->building = false;
-    for (const auto& r : roots) HostAccess::Settle(*r);
+    // With the objects that destruction callbacks of the old scenes made here.
+    for (const auto& r : std::vector(state->roots)) HostAccess::Settle(*r);
     MarletEngine::Scene scene(state);
     detail::RaiseSceneLoaded(scene, mode);
     return scene;

@@ -172,20 +172,28 @@ void Scenes::MoveObjectToScene(const std::shared_ptr<SceneObject>& root, const S
 
 bool Scenes::UnloadScene(const Scene& scene) {
     auto& r = Registry();
-    auto it = std::find(r.loaded.begin(), r.loaded.end(), scene.state_);
-    if (!scene.state_ || it == r.loaded.end()) return false;
-    if (r.loaded.size() == 1) {
+    auto state = scene.state_;
+    // Refused while its unload runs: a destruction callback may ask again.
+    if (!state || state->unloading || std::find(r.loaded.begin(), r.loaded.end(), state) == r.loaded.end()) {
+        return false;
+    }
+    // Scenes whose unload is running (a callback of theirs may unload this one) do not
+    // count: some scene must stay loaded.
+    auto staying = [&state](const auto& s) { return s != state && !s->unloading; };
+    if (std::none_of(r.loaded.begin(), r.loaded.end(), staying)) {
         Norq::Platform::EngineLog::LogError("The last loaded scene \"" + scene.Name() + "\" cannot be unloaded.");
         return false;
     }
-    auto state = scene.state_;
-    for (int round = 0; round < 8 && !state->roots.empty(); ++round) {
-        for (const auto& root : std::vector(state->roots)) HostAccess::DestroyTree(*root);
-    }
-    for (const auto& root : std::vector(state->roots)) HostAccess::DiscardTree(*root);
-    r.loaded.erase(std::find(r.loaded.begin(), r.loaded.end(), state));
+    state->unloading = true;
+    HostAccess::DestroySceneObjects(*state);
+    std::erase(r.loaded, state);
     state->loaded = false;
-    if (r.active == state) Norq::Platform::detail::SetActive(r.loaded.front());
+    state->unloading = false;
+    if (r.active == state) {
+        auto next = std::find_if(r.loaded.begin(), r.loaded.end(), staying);
+        if (next == r.loaded.end()) next = r.loaded.begin();
+        if (next != r.loaded.end()) Norq::Platform::detail::SetActive(*next);
+    }
     Norq::Platform::detail::RaiseSceneUnloaded(scene);
     return true;
 }

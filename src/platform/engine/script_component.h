@@ -63,6 +63,7 @@ private:
     Wait wait_ = Wait::Frame;
     bool done_ = false;
     bool stepping_ = false;
+    int32_t lastStepFrame_ = -1;  // the frame of its last step: one step a frame
     double resumeAt_ = 0;
     std::vector<std::shared_ptr<Routine>> waiters_;  // routines waiting for this one
 };

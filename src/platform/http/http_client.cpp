@@ -294,8 +294,10 @@ float HttpRequest::DownloadProgress() const {
 void HttpRequest::Dispose() {
     if (disposed_) return;
     disposed_ = true;
-    if (transfer_) HttpClient::Cancel(*this);
-    // The callback may own what owns this request: let it go last.
+    // The client's reference to a request in flight may be the last one: it goes last.
+    std::shared_ptr<HttpRequest> client;
+    if (transfer_) client = HttpClient::Cancel(*this);
+    // The callback may own what owns this request: let it go after the rest.
     Completion dropped = std::move(completion_);
     completion_ = nullptr;
     std::vector<uint8_t>().swap(response_);
@@ -525,13 +527,13 @@ std::shared_ptr<HttpRequest> TakeInFlight(ClientState& s, size_t slot) {
 }
 }  // namespace
 
-void HttpClient::Cancel(HttpRequest& request) {
+std::shared_ptr<HttpRequest> HttpClient::Cancel(HttpRequest& request) {
     ClientState& s = State();
     HttpRequest::Transfer* t = HttpClientAccess::TransferOf(request);
     curl_multi_remove_handle(s.multi, t->easy);
-    // The client's reference goes last, after the request is consistent again.
-    std::shared_ptr<HttpRequest> keep = TakeInFlight(s, t->slot);
+    std::shared_ptr<HttpRequest> reference = TakeInFlight(s, t->slot);
     HttpClientAccess::Abort(request);
+    return reference;
 }
 
 void HttpClient::Poll() {

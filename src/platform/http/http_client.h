@@ -146,7 +146,8 @@ public:
 private:
     friend class HttpRequest;
     static void Start(const std::shared_ptr<HttpRequest>& request);
-    static void Cancel(HttpRequest& request);
+    // Gives back the client's reference, for the caller to drop last.
+    static std::shared_ptr<HttpRequest> Cancel(HttpRequest& request);
 };
 
 }  // namespace Norq::Platform

@@ -11,6 +11,7 @@ constexpr uint32_t kAskSend = 1;  // send a window ask
 constexpr uint32_t kAskTell = 2;  // send a window tell
 constexpr uint32_t kThreshMin = 2;
 constexpr uint32_t kMaxWindow = 65535;
+constexpr size_t kSkipBatch = 1024;
 
 // Sequence numbers and times wrap: compare by signed distance.
 inline int32_t Diff(uint32_t later, uint32_t earlier) { return static_cast<int32_t>(later - earlier); }
@@ -167,9 +168,7 @@ void Kcp::UpdateRtt(int32_t rtt) {
 // snd_una becomes the oldest unacknowledged sequence number.
 void Kcp::ShrinkBuffer() {
     while (Diff(sndNxt_, sndUna_) > 0) {
-        SendSlot& slot = SendAt(sndUna_);
-        if (slot.used) break;
-        slot.ackEvents = 0;
+        if (SendAt(sndUna_).used) break;
         ++sndUna_;
     }
 }
@@ -191,7 +190,6 @@ void Kcp::ParseUna(uint32_t una) {
             GiveBuffer(std::move(slot.seg.data));
             --sndBufCount_;
         }
-        slot.ackEvents = 0;
         ++sndUna_;
     }
 }
@@ -255,6 +253,7 @@ int Kcp::Input(std::span<const uint8_t> packet) {
     uint32_t priorUna = sndUna_;
     bool anyAck = false;
     uint32_t maxAck = 0;
+    uint32_t maxAckTs = 0;
     size_t offset = 0;
     while (offset < packet.size()) {
         Header h = ReadHeader(packet.data() + offset);
@@ -267,7 +266,10 @@ int Kcp::Input(std::span<const uint8_t> packet) {
                 if (Diff(current_, h.ts) >= 0) UpdateRtt(Diff(current_, h.ts));
                 ParseAck(h.sn);
                 ShrinkBuffer();
-                if (!anyAck || Diff(h.sn, maxAck) > 0) maxAck = h.sn;
+                if (!anyAck || Diff(h.sn, maxAck) > 0) {
+                    maxAck = h.sn;
+                    maxAckTs = h.ts;
+                }
                 anyAck = true;
                 break;
             case KcpCommand::Push:
@@ -284,11 +286,13 @@ int Kcp::Input(std::span<const uint8_t> packet) {
         }
         offset += h.len;
     }
-    // Every unacknowledged segment older than the highest ack of this packet was
-    // skipped once; the counts are applied at the next flush.
-    if (anyAck && Diff(maxAck, sndUna_) >= 0 && Diff(maxAck, sndNxt_) < 0) {
-        ++SendAt(maxAck).ackEvents;
+    // Every unacknowledged segment older than the highest ack of this packet, and last
+    // sent before it, was skipped once; the counts are applied at the next flush.
+    if (anyAck && Diff(maxAck, sndUna_) > 0 && Diff(maxAck, sndNxt_) < 0) {
+        skips_.push_back(SkipEvent{maxAck, maxAckTs});
         fastPending_ = true;
+        // A flood of ack packets between two flushes is counted in batches.
+        if (skips_.size() >= kSkipBatch) ApplyFastAcks();
     }
     if (Diff(sndUna_, priorUna) > 0 && cwnd_ < rmtWnd_) {
         uint32_t mss = mss_;
@@ -368,16 +372,53 @@ void Kcp::PutHeader(KcpCommand cmd, uint8_t frg, uint16_t wnd, uint32_t ts, uint
 }
 
 void Kcp::ApplyFastAcks() {
-    // Walk down from the newest: a segment gets every event whose ack is above it.
-    uint32_t run = 0;
-    for (uint32_t sn = sndNxt_; Diff(sn, sndUna_) > 0;) {
-        --sn;
-        SendSlot& slot = SendAt(sn);
-        if (slot.used) slot.seg.fastAck += run;
-        run += slot.ackEvents;
-        slot.ackEvents = 0;
-    }
     fastPending_ = false;
+    if (skips_.empty()) return;
+    // Walk down from the newest event: a segment gets every event above it whose copy
+    // was sent later than the segment's last sending (a later time stamp). A segment
+    // sent before every event (the usual case) takes them all; for the others the
+    // passed events are counted in a Fenwick tree by the rank of their time, made when
+    // the first such segment is met. Times wrap: they are ranked relative to now.
+    std::sort(skips_.begin(), skips_.end(), [](const SkipEvent& x, const SkipEvent& y) { return Diff(x.sn, y.sn) > 0; });
+    const uint32_t base = current_ + 0x80000000u;  // the oldest time that ranks first
+    auto key = [base](uint32_t ts) { return ts - base; };
+    uint32_t earliest = UINT32_MAX;
+    for (const SkipEvent& e : skips_) earliest = std::min(earliest, key(e.ts));
+    bool ranked = false;
+    auto rankOf = [&](uint32_t k) {  // events sent at or before key k
+        return static_cast<size_t>(std::upper_bound(skipTimes_.begin(), skipTimes_.end(), k) - skipTimes_.begin());
+    };
+    auto insert = [&](const SkipEvent& e) {
+        for (size_t i = rankOf(key(e.ts)); i < skipTree_.size(); i += i & (~i + 1)) ++skipTree_[i];
+    };
+    uint32_t counted = 0;
+    size_t next = 0;
+    for (uint32_t sn = skips_.front().sn; Diff(sn, sndUna_) > 0;) {
+        --sn;
+        for (; next < skips_.size() && Diff(skips_[next].sn, sn) > 0; ++next) {
+            if (ranked) insert(skips_[next]);
+            ++counted;
+        }
+        SendSlot& slot = SendAt(sn);
+        if (!slot.used) continue;
+        const uint32_t sent = key(slot.seg.ts);
+        if (sent < earliest) {
+            slot.seg.fastAck += counted;
+            continue;
+        }
+        if (!ranked) {
+            skipTimes_.clear();
+            for (const SkipEvent& e : skips_) skipTimes_.push_back(key(e.ts));
+            std::sort(skipTimes_.begin(), skipTimes_.end());
+            skipTree_.assign(skipTimes_.size() + 1, 0);
+            for (size_t i = 0; i < next; ++i) insert(skips_[i]);
+            ranked = true;
+        }
+        uint32_t notLater = 0;
+        for (size_t i = rankOf(sent); i > 0; i -= i & (~i + 1)) notLater += skipTree_[i];
+        slot.seg.fastAck += counted - notLater;
+    }
+    skips_.clear();
 }
 
 void Kcp::Flush() {
@@ -425,7 +466,6 @@ void Kcp::Flush() {
         slot.seg = std::move(sndQueue_.front());
         sndQueue_.pop_front();
         slot.used = true;
-        slot.ackEvents = 0;
         Segment& seg = slot.seg;
         seg.sn = sndNxt_++;
         seg.ts = current;

@@ -15,7 +15,10 @@
 // The send and receive buffers are rings indexed by sequence number, so acks and
 // out-of-order arrivals cost O(1) whatever the window. Duplicate-ack counting for
 // fast resend is batched into the next flush instead of walking the window per
-// packet.
+// packet. An unacknowledged segment counts a skip only for an acknowledged segment
+// that was sent after its own last transmission (a later time stamp, which the ack
+// echoes; segments of one flush count as sent together): acks of segments sent before
+// a resend, still arriving or reordered, say nothing about the resent copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -132,7 +135,12 @@ private:
     struct SendSlot {
         Segment seg;
         bool used = false;
-        uint32_t ackEvents = 0;  // packets since the last flush whose highest ack was this sn
+    };
+    // A packet's highest acknowledged segment and the time its acknowledged copy was
+    // sent (the ack echoes it).
+    struct SkipEvent {
+        uint32_t sn;
+        uint32_t ts;
     };
     struct RecvSlot {
         Segment seg;
@@ -199,6 +207,9 @@ private:
     size_t rcvBufCount_ = 0;
     std::deque<Segment> rcvQueue_;
     std::vector<std::pair<uint32_t, uint32_t>> acks_;  // (sn, ts) to acknowledge
+    std::vector<SkipEvent> skips_;     // since the last flush
+    std::vector<uint32_t> skipTimes_;  // scratch of ApplyFastAcks: the events' times, sorted
+    std::vector<uint32_t> skipTree_;   // scratch: counts by rank of time (a Fenwick tree)
     std::vector<std::vector<uint8_t>> pool_;
     std::vector<uint8_t> packet_;
     size_t packetSize_ = 0;

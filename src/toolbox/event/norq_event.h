@@ -3,7 +3,8 @@
 // NorqEvent<> calls listeners without an argument, NorqEvent<T> with one value.
 // Listeners may change the holder while it calls them: removals and clears asked for
 // during a call take effect when the outermost call is over, so a listener that
-// removes itself or invokes the holder again never corrupts the walk.
+// removes itself or invokes the holder again never corrupts the walk. A listener may
+// also destroy the holder's owner: the call then ends at once.
 
 #include <cstdint>
 #include <type_traits>
@@ -11,6 +12,7 @@
 
 #include "platform/core/boxing.h"
 #include "platform/core/delegate.h"
+#include "platform/core/liveness.h"
 #include "platform/core/type.h"
 #include "platform/core/type_builder.h"
 
@@ -76,7 +78,7 @@ public:
     void RemoveListener(const Listener& listener) {
         for (size_t i = 0; i < _events.size(); ++i) {
             if (!(_events[i].Delegate == listener)) continue;
-            if (_invokeDepth > 0) {
+            if (invokeDepth_ > 0) {
                 _events[i].IsRemove = true;
             } else {
                 _events.erase(_events.begin() + static_cast<std::ptrdiff_t>(i));
@@ -86,7 +88,7 @@ public:
     }
 
     void RemoveAllListener() override {
-        if (_invokeDepth > 0) {
+        if (invokeDepth_ > 0) {
             _isClear = true;
         } else {
             _events.clear();
@@ -98,16 +100,19 @@ public:
 
     // Calls every unmarked entry in order; entries added meanwhile are called too (the
     // bound is read at every step). A listener's error leaves the call, which still
-    // ends properly.
+    // ends properly; a listener that destroys the holder ends it at once.
     void Invoke(A... data) {
-        ++_invokeDepth;
-        CallEnd end{this};
+        ++invokeDepth_;
+        CallEnd end{this, System::Liveness::Watch(liveness_)};
         for (size_t i = 0; i < _events.size(); ++i) {
             if (_events[i].IsRemove) continue;
             // Indices stay put until the outermost call ends; the delegate takes its own
             // snapshot before the list can grow under it.
             const bool once = _events[i].IsOnes;
-            if (_events[i].Delegate) _events[i].Delegate(data...);
+            if (_events[i].Delegate) {
+                _events[i].Delegate(data...);
+                if (end.watch.Destroyed()) return;
+            }
             if (once) _events[i].IsRemove = true;
         }
     }
@@ -118,11 +123,14 @@ protected:
 private:
     struct CallEnd {
         NorqEventCore* self;
-        ~CallEnd() { self->EndInvoke(); }
+        System::Liveness::Watch watch;
+        ~CallEnd() {
+            if (!watch.Destroyed()) self->EndInvoke();
+        }
     };
 
     void EndInvoke() noexcept {
-        if (--_invokeDepth > 0) return;
+        if (--invokeDepth_ > 0) return;
         std::erase_if(_events, [](const NorqEventInfoBase& e) { return e.IsRemove; });
         if (_isClear) {
             _isClear = false;
@@ -135,8 +143,9 @@ private:
     }
 
     std::vector<NorqEventInfoBase> _events;
-    int32_t _invokeDepth = 0;  // nested calls of this holder
+    int32_t invokeDepth_ = 0;  // nested calls of this holder (stands for _isInvoke)
     bool _isClear = false;
+    System::Liveness liveness_;
 };
 
 }  // namespace detail

@@ -4,6 +4,9 @@
 // transitions are queued per source state and tested each frame in the order they
 // were added, and at most one fires per frame. A machine is itself a state, so
 // machines nest: a nested machine is paused while its holder has left it.
+//
+// Every call into a state or transition may end whatever owns the machine: the machine
+// holds the objects it calls for the call and stops at once when it was destroyed.
 
 #include <cstdint>
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "platform/core/delegate.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
+#include "platform/core/liveness.h"
 #include "platform/core/system.h"
 #include "platform/core/type_builder.h"
 #include "platform/log/engine_log.h"
@@ -160,11 +164,15 @@ public:
             return it->second;
         }
         if (!state) throw System::ArgumentNullException("state");
+        System::Liveness::Watch watch(liveness_);
         state->SetData(data);
+        if (watch.Destroyed()) return state;
         state->SetHandle(this);
+        if (watch.Destroyed()) return state;
         state->InitState();
+        if (watch.Destroyed()) return state;
         stateMap.emplace(staticId, state);
-        if (!CurrentState_) CurrentState_ = state;
+        if (!currentState_) currentState_ = state;
         return state;
     }
     template <class TState>
@@ -199,9 +207,10 @@ public:
 
     // Makes defaultState (when given) current, then enters the current state.
     void StartFSM(const StatePtr& defaultState) {
-        if (defaultState) CurrentState_ = defaultState;
-        if (!CurrentState_) detail::ThrowNoCurrentState();
-        CurrentState_->Enter(nullptr);
+        if (defaultState) currentState_ = defaultState;
+        if (!currentState_) detail::ThrowNoCurrentState();
+        const StatePtr current = currentState_;
+        current->Enter(nullptr);
     }
 
     // ---- transitions
@@ -232,9 +241,9 @@ public:
 
     // ---- IGameFsmHandle
 
-    bool Pause() const override { return Pause_; }
-    void SetPause(bool pause) override { Pause_ = pause; }
-    StatePtr CurrentState() const override { return CurrentState_; }
+    bool Pause() const override { return pause_; }
+    void SetPause(bool pause) override { pause_ = pause; }
+    StatePtr CurrentState() const override { return currentState_; }
 
     void SwitchState(int32_t id) override {
         auto it = stateMap.find(id);
@@ -248,14 +257,20 @@ public:
     // simply entered.
     void SwitchState(const StatePtr& state) override {
         if (!state) throw System::ArgumentNullException("state");
-        if (state == CurrentState_) {
+        if (state == currentState_) {
             Platform::EngineLog::Log("当前状态与目标状态相同");
             return;
         }
-        StatePtr previous = CurrentState_;
-        if (previous) previous->Exit(state);
-        CurrentState_ = state;
-        state->Enter(previous);
+        // Held here: `state` may be the map's entry, which Exit may remove.
+        const StatePtr next = state;
+        const StatePtr previous = currentState_;
+        System::Liveness::Watch watch(liveness_);
+        if (previous) {
+            previous->Exit(next);
+            if (watch.Destroyed()) return;
+        }
+        currentState_ = next;
+        next->Enter(previous);
     }
     using IGameFsmHandle<T>::SwitchState;
 
@@ -264,17 +279,24 @@ public:
     // The current state's per-frame method, then its transitions: the first whose
     // condition holds, in insertion order, fires.
     void Update() {
-        if (Pause_ || !CurrentState_) return;
-        if (auto* update = dynamic_cast<IFsmStateUpdate*>(CurrentState_.get())) update->OnUpdate();
-        const StatePtr s = CurrentState_;
+        if (pause_ || !currentState_) return;
+        System::Liveness::Watch watch(liveness_);
+        if (auto update = std::dynamic_pointer_cast<IFsmStateUpdate>(currentState_)) {
+            update->OnUpdate();
+            if (watch.Destroyed()) return;
+        }
+        const StatePtr s = currentState_;
         if (!s) return;
         auto found = stateTransitionMap.find(s);
         if (found == stateTransitionMap.end()) return;
         // Held by pointer: callbacks may add transitions (to this very queue) or drop it.
         std::shared_ptr<std::deque<StateNode<T>>> queue = found->second;
-        if (IsTransition_ && CurrentStateNode) {
-            if (CurrentStateNode->Transition()) {
-                IsTransition_ = false;
+        if (isTransition_ && CurrentStateNode) {
+            const StateNode<T> pending = *CurrentStateNode;
+            const bool done = pending.Transition();
+            if (watch.Destroyed()) return;
+            if (done) {
+                isTransition_ = false;
                 CurrentStateNode.reset();
             }
         }
@@ -289,13 +311,18 @@ public:
             StateNode<T> node = std::move(queue->front());
             queue->pop_front();
             try {
-                if (!fired && CurrentState_ == s && node.Condition()) {
-                    fired = true;
-                    IsTransition_ = true;
-                    CurrentStateNode = node;
-                    ToNextState(node);
+                if (!fired && currentState_ == s) {
+                    const bool holds = node.Condition();
+                    if (watch.Destroyed()) return;
+                    if (holds) {
+                        fired = true;
+                        isTransition_ = true;
+                        CurrentStateNode = node;
+                        if (!ToNextState(node, watch)) return;
+                    }
                 }
             } catch (...) {
+                if (watch.Destroyed()) throw;
                 // A condition, Exit or Enter that raises must not cost s the transitions
                 // already taken off its queue: they go back, in their order.
                 walked->push_back(std::move(node));
@@ -311,28 +338,28 @@ public:
 
     // The current state's physics-step method.
     void FixedUpdate() {
-        if (Pause_ || !CurrentState_) return;
-        if (auto* fixed = dynamic_cast<IFsmStateFixedUpdate*>(CurrentState_.get())) fixed->OnFixedUpdate();
+        if (pause_ || !currentState_) return;
+        if (auto fixed = std::dynamic_pointer_cast<IFsmStateFixedUpdate>(currentState_)) fixed->OnFixedUpdate();
     }
 
     // ---- as a state of another machine
 
     std::shared_ptr<T> Data() const override { return data; }
     void SetData(std::shared_ptr<T> value) override { data = std::move(value); }
-    IGameFsmHandle<T>* Handle() const override { return Handle_; }
-    void SetHandle(IGameFsmHandle<T>* handle) override { Handle_ = handle; }
+    IGameFsmHandle<T>* Handle() const override { return handle_; }
+    void SetHandle(IGameFsmHandle<T>* handle) override { handle_ = handle; }
     void InitState() override {}
-    void Enter(const StatePtr&) override { Pause_ = false; }
-    void Exit(const StatePtr&) override { Pause_ = true; }
+    void Enter(const StatePtr&) override { pause_ = false; }
+    void Exit(const StatePtr&) override { pause_ = true; }
 
     // Drops the shared data and the holder; states and transitions stay.
     void Dispose() override {
         data.reset();
-        Handle_ = nullptr;
+        handle_ = nullptr;
     }
 
     // Whether a fired transition has not yet reported completion.
-    bool IsTransition() const { return IsTransition_; }
+    bool IsTransition() const { return isTransition_; }
 
     static void NorqBuild(System::TypeBuilder<GameFsm>& b) {
         b.template Interfaces<IGameFsmHandle<T>, IFsmState<T>, System::IDisposable>();
@@ -347,22 +374,26 @@ private:
         return *queue;
     }
 
-    void ToNextState(const StateNode<T>& node) {
+    // False when a call destroyed the machine.
+    bool ToNextState(const StateNode<T>& node, const System::Liveness::Watch& watch) {
         node.stateA->Exit(node.stateB);
-        CurrentState_ = node.stateB;
+        if (watch.Destroyed()) return false;
+        currentState_ = node.stateB;
         if (!node.stateB) throw System::NullReferenceException();
         node.stateB->Enter(node.stateA);
+        return !watch.Destroyed();
     }
 
-    bool Pause_ = false;
-    bool IsTransition_ = false;
+    bool pause_ = false;
+    bool isTransition_ = false;
     std::unordered_map<int32_t, StatePtr> stateMap;
     std::unordered_map<StatePtr, std::shared_ptr<std::deque<StateNode<T>>>> stateTransitionMap;
     std::shared_ptr<std::deque<StateNode<T>>> stateTransitionQueue = std::make_shared<std::deque<StateNode<T>>>();
     std::optional<StateNode<T>> CurrentStateNode;
-    StatePtr CurrentState_;
+    StatePtr currentState_;
     std::shared_ptr<T> data;
-    IGameFsmHandle<T>* Handle_ = nullptr;
+    IGameFsmHandle<T>* handle_ = nullptr;
+    System::Liveness liveness_;
 };
 const System::Type* GameFsmDefinition();
 

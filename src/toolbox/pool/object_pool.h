@@ -1,8 +1,9 @@
 #pragma once
 // Object pools: a stack of idle objects of one class, reused most recent first.
 // Objects that implement IPoolObjectDispose are told when they are fetched, recycled
-// and discarded; other objects go through the pool's optional callbacks.
-// Main thread only; nothing is locked.
+// and discarded; other objects go through the pool's optional callbacks. A hook or
+// callback may destroy the pool (its owner disposes the pools of the class): the
+// operation then stops at once. Main thread only; nothing is locked.
 
 #include <concepts>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "platform/core/delegate.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/liveness.h"
 #include "platform/core/type.h"
 #include "platform/core/type_builder.h"
 
@@ -88,9 +90,9 @@ public:
 
     const System::Type* ObjectType() const override { return System::TypeOf<T>(); }
 
-    int32_t CountAllLength() const override { return _countAllLength; }
-    void SetCountAllLength(int32_t value) { _countAllLength = value; }
-    int32_t CountActiveLength() const override { return _countAllLength - CountInactiveLength(); }
+    int32_t CountAllLength() const override { return countAllLength_; }
+    void SetCountAllLength(int32_t value) { countAllLength_ = value; }
+    int32_t CountActiveLength() const override { return countAllLength_ - CountInactiveLength(); }
     int32_t CountInactiveLength() const override { return static_cast<int32_t>(_pool.size()); }
 
     // The top idle object, or a new one (empty without a create function) when none is idle.
@@ -122,10 +124,12 @@ public:
 
     // Discards every idle object, top first; CountAllLength keeps its value.
     void Clear() override {
+        System::Liveness::Watch watch(liveness_);
         while (!_pool.empty()) {
             Pointer obj = std::move(_pool.back());
             _pool.pop_back();
             Discard(obj);
+            if (watch.Destroyed()) return;
         }
     }
 
@@ -140,11 +144,16 @@ private:
         }
     }
 
+    // After each call out only locals are touched, unless the pool still exists.
     Pointer Take() {
+        System::Liveness::Watch watch(liveness_);
         Pointer obj;
         if (_pool.empty()) {
-            ++_countAllLength;
-            if (_onCreateFunc) obj = _onCreateFunc();
+            ++countAllLength_;
+            if (_onCreateFunc) {
+                obj = _onCreateFunc();
+                if (watch.Destroyed()) return obj;
+            }
         } else {
             obj = std::move(_pool.back());
             _pool.pop_back();
@@ -158,17 +167,23 @@ private:
         return obj;
     }
 
-    void Put(const Pointer& obj) {
+    void Put(const Pointer& pushed) {
+        const Pointer obj = pushed;  // held: `pushed` may refer to what a hook frees
+        System::Liveness::Watch watch(liveness_);
         IPoolObjectDispose* hooks = Hooks(obj);
         if (hooks) {
             if (!hooks->IsActivation()) detail::ThrowAlreadyReleased(*obj);
             hooks->OnRecycle();
             hooks->SetIsActivation(false);
+            if (watch.Destroyed()) return;
         } else {
             for (const Pointer& idle : _pool) {
                 if (idle == obj) return;
             }
-            if (_actionOnPush) _actionOnPush(obj);
+            if (_actionOnPush) {
+                _actionOnPush(obj);
+                if (watch.Destroyed()) return;
+            }
         }
         // The limit bounds the idle objects: a bound on the produced count would stop
         // pooling for good once the pool had produced more than the limit.
@@ -188,13 +203,14 @@ private:
         }
     }
 
-    int32_t _countAllLength = 0;
+    int32_t countAllLength_ = 0;
     std::vector<Pointer> _pool;  // top is back()
     CreateFunc _onCreateFunc;
     ObjectAction _actionOnPop;
     ObjectAction _actionOnPush;
     ObjectAction _actionOnDestroy;
     int32_t _maxSize;
+    System::Liveness liveness_;
 };
 const System::Type* ObjectPoolDefinition();
 

@@ -51,9 +51,14 @@ bool ObjectPoolManger::IsContainsThePool(const System::Type* type, const System:
 void ObjectPoolManger::Dispose(const System::Type* type) {
     auto cls = _mainPool.find(type);
     if (cls == _mainPool.end()) return;
-    // A discard hook may push again; the pools being cleared stay alive meanwhile.
+    // A discard hook may push again; the pools being cleared stay alive meanwhile. It
+    // may also destroy the manager: then nothing more is touched.
     auto pools = cls->second.ordered;
-    for (auto& [key, pool] : pools) pool->Clear();
+    System::Liveness::Watch watch(liveness_);
+    for (auto& [key, pool] : pools) {
+        pool->Clear();
+        if (watch.Destroyed()) return;
+    }
     _mainPool.erase(type);
 }
 

@@ -92,6 +92,7 @@ private:
     IObjectPool* Find(const System::Type* type, const System::ObjectPtr& key) const;
 
     std::unordered_map<const System::Type*, ClassPools> _mainPool;
+    System::Liveness liveness_;
 };
 
 }  // namespace Norq::Game

@@ -73,14 +73,14 @@ public:
         }
     }
 
-    int32_t Index() const override { return Index_; }
-    const std::vector<int32_t>& Result() const override { return Result_; }
+    int32_t Index() const override { return index_; }
+    const std::vector<int32_t>& Result() const override { return result_; }
 
     // Takes the item due first and schedules its next turn.
     const T& Next() {
-        ++Index_;
+        ++index_;
         RandomUnitData data = _heap.Pop();
-        Result_.push_back(data.index);
+        result_.push_back(data.index);
         const float mean = 1.0f / _weightPool[static_cast<size_t>(data.index)];
         data.random += Generators::NormalGaussian(*_random, mean, mean / 3.0f);
         _heap.Push(data);
@@ -97,8 +97,8 @@ private:
     std::shared_ptr<System::Random> _random;
     std::vector<T> _units;
     std::vector<float> _weightPool;
-    std::vector<int32_t> Result_;
-    int32_t Index_ = 0;
+    std::vector<int32_t> result_;
+    int32_t index_ = 0;
 };
 const System::Type* GameRandomUnitDefinition();
 

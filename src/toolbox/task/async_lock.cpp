@@ -1,6 +1,7 @@
 #include "toolbox/task/async_lock.h"
 
 #include "platform/core/type_builder.h"
+#include "platform/engine/unhandled_error.h"
 
 NORQ_TYPE(Norq::Game::AsyncManager) {
     b.Interfaces<System::IDisposable>().Ctor<>({});
@@ -34,11 +35,30 @@ void AsyncManager::Next() {
 }
 
 AsyncLock::AsyncLock(std::shared_ptr<AsyncManager> asyncManager) : _asyncManager(std::move(asyncManager)) {}
-AsyncLock::~AsyncLock() = default;
+
+namespace {
+// The next holder runs inside the release; an error of its (callback) continuation has
+// no caller to reach from a destructor.
+void ReleaseFromDestructor(AsyncLock& token) noexcept {
+    try {
+        token.Dispose();
+    } catch (...) {
+        Platform::UnhandledError::Report(std::current_exception());
+    }
+}
+}  // namespace
+
+AsyncLock::~AsyncLock() {
+    if (_asyncManager) ReleaseFromDestructor(*this);
+}
 
 void AsyncLock::Dispose() {
-    // Detach first: the next holder runs inside Next().
+    // Detach first: the next holder runs inside Next() and may drop this token.
     if (auto manager = std::move(_asyncManager)) manager->Next();
+}
+
+AsyncLock::Scope::~Scope() {
+    if (token_) ReleaseFromDestructor(*token_);
 }
 
 }  // namespace Norq::Game

@@ -6,6 +6,12 @@
 //   auto token = co_await manager->Wait();
 //   ...
 //   token->Dispose();
+//
+// As C#'s `using` does, an error ends the hold: a token destroyed undisposed releases,
+// and the scoped form releases at the end of its block even while copies of the token
+// live on (a kept ValueTask of Wait() holds one):
+//
+//   AsyncLock::Scope hold(co_await manager->Wait());
 
 #include <cstdint>
 #include <deque>
@@ -42,13 +48,30 @@ private:
 class AsyncLock : public System::IDisposable {
     NORQ_OBJECT(AsyncLock)
 public:
+    class Scope;
+
     explicit AsyncLock(std::shared_ptr<AsyncManager> asyncManager);
+    // Releases the lock when it was not disposed.
     ~AsyncLock() override;
     // Releases the lock once; a second call does nothing.
     void Dispose() override;
 
 private:
     std::shared_ptr<AsyncManager> _asyncManager;
+};
+
+// Holds a token for a block and disposes it when the block ends, by error or not.
+class AsyncLock::Scope {
+public:
+    explicit Scope(std::shared_ptr<AsyncLock> token) : token_(std::move(token)) {}
+    Scope(Scope&& other) noexcept = default;
+    Scope& operator=(Scope&&) = delete;
+    ~Scope();
+
+    const std::shared_ptr<AsyncLock>& Token() const { return token_; }
+
+private:
+    std::shared_ptr<AsyncLock> token_;
 };
 
 }  // namespace Norq::Game

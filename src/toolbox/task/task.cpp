@@ -144,17 +144,17 @@ void CheckError(const std::exception_ptr& error) {
 }
 
 void PromiseCore::Register(Continuation continuation) {
-    if (state_ != State::Pending) {
+    if (_state != State::Pending) {
         continuation();
         return;
     }
     // One slot: a second registration, empty or not, would silently replace the
     // first waiting party, which would then never resume.
-    if (continuation_) {
+    if (_continuation) {
         throw System::InvalidOperationException(
             "The task is already awaited: a task can be awaited by one party at a time.");
     }
-    continuation_ = std::move(continuation);
+    _continuation = std::move(continuation);
 }
 
 }  // namespace detail
@@ -167,22 +167,22 @@ ValueTask<> TaskCompletionSource<void>::Task() {
 }
 
 void TaskCompletionSource<void>::GetResult() {
-    switch (state_) {
+    switch (_state) {
         case detail::State::Pending: detail::ThrowNotCompleted();
         case detail::State::Succeeded: return;
         case detail::State::Cancel:
-            if (!exception_) {
+            if (!_exception) {
                 detail::WarnCanceled();
                 return;
             }
             [[fallthrough]];
-        default: std::rethrow_exception(exception_);
+        default: std::rethrow_exception(_exception);
     }
 }
 
 bool TaskCompletionSource<void>::TrySetResult() {
-    if (state_ != detail::State::Pending) return false;
-    state_ = detail::State::Succeeded;
+    if (_state != detail::State::Pending) return false;
+    _state = detail::State::Succeeded;
     RunContinuation();
     return true;
 }
@@ -191,9 +191,9 @@ void TaskCompletionSource<void>::SetResult() {
 }
 bool TaskCompletionSource<void>::TrySetException(std::exception_ptr error) {
     detail::CheckError(error);
-    if (state_ != detail::State::Pending) return false;
-    exception_ = std::move(error);
-    state_ = detail::State::Faulted;
+    if (_state != detail::State::Pending) return false;
+    _exception = std::move(error);
+    _state = detail::State::Faulted;
     RunContinuation();
     return true;
 }
@@ -202,20 +202,20 @@ void TaskCompletionSource<void>::SetException(std::exception_ptr error) {
 }
 bool TaskCompletionSource<void>::TrySetCanceled() { return TrySetCanceled(nullptr); }
 bool TaskCompletionSource<void>::TrySetCanceled(std::exception_ptr cancellation) {
-    if (state_ != detail::State::Pending) return false;
-    exception_ = std::move(cancellation);
-    state_ = detail::State::Cancel;
+    if (_state != detail::State::Pending) return false;
+    _exception = std::move(cancellation);
+    _state = detail::State::Cancel;
     RunContinuation();
     return true;
 }
 
 Continuation TaskCompletionSource<void>::CompleteDeferred(std::exception_ptr error) {
-    if (state_ != detail::State::Pending) return {};
+    if (_state != detail::State::Pending) return {};
     if (error) {
-        state_ = detail::IsCancellation(error) ? detail::State::Cancel : detail::State::Faulted;
-        exception_ = std::move(error);
+        _state = detail::IsCancellation(error) ? detail::State::Cancel : detail::State::Faulted;
+        _exception = std::move(error);
     } else {
-        state_ = detail::State::Succeeded;
+        _state = detail::State::Succeeded;
     }
     return TakeContinuation();
 }

@@ -67,27 +67,29 @@ std::exception_ptr CaptureError(const E& error) {
     return std::make_exception_ptr(error);
 }
 
-// State, kept error and the single continuation slot of both promise kinds.
+// State, kept error and the single continuation slot of both promise kinds (the typed
+// promise's field names; the untyped one names them without the underscore).
 class PromiseCore {
 protected:
     // Registration: a final state runs the continuation at once; a pending promise
     // keeps it (one waiting party: a second one is refused).
     void Register(Continuation continuation);
-    // Runs and empties the slot (after the final state is stored).
+    // Empties the slot, then runs what it held: the continuation may free the promise,
+    // so nothing of it is touched afterwards.
     void RunContinuation() {
-        Continuation run = std::move(continuation_);
-        continuation_ = nullptr;
+        Continuation run = std::move(_continuation);
+        _continuation = nullptr;
         run();
     }
     Continuation TakeContinuation() {
-        Continuation run = std::move(continuation_);
-        continuation_ = nullptr;
+        Continuation run = std::move(_continuation);
+        _continuation = nullptr;
         return run;
     }
 
-    State state_ = State::Pending;
-    std::exception_ptr exception_;
-    Continuation continuation_;
+    State _state = State::Pending;
+    std::exception_ptr _exception;
+    Continuation _continuation;
 };
 
 template <class T>
@@ -138,8 +140,8 @@ public:
     // A task on this promise (the promise must be owned by a shared_ptr).
     ValueTask<> Task();
 
-    ::Norq::Game::AwaiterState AwaiterState() const override { return state_; }
-    bool IsCompleted() const override { return state_ != detail::State::Pending; }
+    ::Norq::Game::AwaiterState AwaiterState() const override { return _state; }
+    bool IsCompleted() const override { return _state != detail::State::Pending; }
     // Pending: not-supported; Faulted, or Cancel with an error: rethrows it; Cancel
     // without one: warns "Current Task is Canceled" and returns.
     void GetResult() override;
@@ -173,17 +175,17 @@ public:
 
     ValueTask<T> Task();
 
-    ::Norq::Game::AwaiterState AwaiterState() const override { return state_; }
-    bool IsCompleted() const override { return state_ != detail::State::Pending; }
+    ::Norq::Game::AwaiterState AwaiterState() const override { return _state; }
+    bool IsCompleted() const override { return _state != detail::State::Pending; }
     // The value; Pending: not-supported; Cancel without an error: a new cancellation error.
     T GetResultValue() override {
-        switch (state_) {
+        switch (_state) {
             case detail::State::Pending: detail::ThrowNotCompleted();
             case detail::State::Succeeded: return *_value;
             case detail::State::Cancel:
-                if (!exception_) detail::ThrowCanceled();
+                if (!_exception) detail::ThrowCanceled();
                 [[fallthrough]];
-            default: std::rethrow_exception(exception_);
+            default: std::rethrow_exception(_exception);
         }
     }
     void GetResult() override { (void)GetResultValue(); }
@@ -192,9 +194,9 @@ public:
         if (!TrySetResult(std::move(result))) detail::ThrowAlreadyCompleted("Task Transition To Final Already Completed");
     }
     bool TrySetResult(T result) {
-        if (state_ != detail::State::Pending) return false;
+        if (_state != detail::State::Pending) return false;
         _value.emplace(std::move(result));
-        state_ = detail::State::Succeeded;
+        _state = detail::State::Succeeded;
         RunContinuation();
         return true;
     }
@@ -221,23 +223,23 @@ public:
 private:
     friend class MyAsyncTaskMethodBuilder<T>;
     bool Complete(detail::State state, std::exception_ptr error) {
-        if (state_ != detail::State::Pending) return false;
-        exception_ = std::move(error);
-        state_ = state;
+        if (_state != detail::State::Pending) return false;
+        _exception = std::move(error);
+        _state = state;
         RunContinuation();
         return true;
     }
     template <class U>
     Continuation CompleteDeferredValue(U&& value) {
-        if (state_ != detail::State::Pending) return {};
+        if (_state != detail::State::Pending) return {};
         _value.emplace(std::forward<U>(value));
-        state_ = detail::State::Succeeded;
+        _state = detail::State::Succeeded;
         return TakeContinuation();
     }
     Continuation CompleteDeferredError(std::exception_ptr error) {
-        if (state_ != detail::State::Pending) return {};
-        state_ = detail::IsCancellation(error) ? detail::State::Cancel : detail::State::Faulted;
-        exception_ = std::move(error);
+        if (_state != detail::State::Pending) return {};
+        _state = detail::IsCancellation(error) ? detail::State::Cancel : detail::State::Faulted;
+        _exception = std::move(error);
         return TakeContinuation();
     }
 
@@ -256,16 +258,19 @@ public:
 
     ::Norq::Game::AwaiterState AwaiterState() const { return _valueTask.AwaiterState(); }
     bool IsCompleted() const { return _valueTask.IsCompleted(); }
+    // The source is held by the call: a source may resume the awaiting method inside
+    // its registration, and the method's end frees the frame holding this awaiter.
     void OnCompleted(Continuation continuation) const {
-        if (_valueTask._awaiter) _valueTask._awaiter->OnCompleted(std::move(continuation));
+        if (auto source = _valueTask._awaiter) source->OnCompleted(std::move(continuation));
         else continuation();
     }
     void UnsafeOnCompleted(Continuation continuation) const {
-        if (_valueTask._awaiter) _valueTask._awaiter->UnsafeOnCompleted(std::move(continuation));
+        if (auto source = _valueTask._awaiter) source->UnsafeOnCompleted(std::move(continuation));
         else continuation();
     }
 
     bool await_ready() const { return IsCompleted(); }
+    // Only locals are touched after the registration: the frame may be gone.
     bool await_suspend(std::coroutine_handle<> h) {
         SuspendScope scope(h);
         UnsafeOnCompleted(Continuation(h));

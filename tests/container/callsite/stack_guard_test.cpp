@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <string>
 #include <thread>
 
 #include "container/callsite/stack_guard.h"
@@ -119,6 +122,45 @@ TEST_F(StackGuardTest, ACycleMetAfterAHopFailsInsteadOfWaitingForTheCallersLock)
                   "CircularDependencyException\nNorq.Tests.Cycle.A -> Norq.Tests.Cycle.IB(Norq.Tests.Cycle.B) -> "
                   "Norq.Tests.Cycle.A");
     }
+}
+
+// Two threads resolve the two ends of a cycle at once. The stack query, asked at each
+// creation step, lines them up: each waits (briefly) at its nested step until the
+// other has got as far, so each would hold the lock of its own outer type. Both end in
+// the circular-dependency error; a worker that never ends is reported, not waited for.
+TEST_F(StackGuardTest, ThreadsResolvingBothEndsOfACycleAtOnceBothFail) {
+    auto factory = BuildFactory({ServiceDescriptor::Singleton<Cycle::A, Cycle::A>(),
+                                 ServiceDescriptor::Singleton<Cycle::IB, Cycle::B>()});
+    std::atomic<int> atNestedStep{0};
+    StackGuard::SetStackQuery([&] {
+        if (++askedHere == 2) {
+            ++atNestedStep;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (atNestedStep < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }
+        return true;
+    });
+    auto resolve = [&](const System::Type* type) {
+        auto errors = std::make_shared<std::promise<std::string>>();
+        auto message = errors->get_future();
+        std::thread([&factory, type, errors] {
+            askedHere = 0;
+            try {
+                CallSiteOf(*factory, type);
+                errors->set_value("no error");
+            } catch (const System::InvalidOperationException& e) {
+                errors->set_value(e.Message().substr(0, e.Message().find('\n')));
+            }
+        }).detach();
+        return message;
+    };
+    auto a = resolve(TypeOf<Cycle::A>());
+    auto b = resolve(TypeOf<Cycle::IB>());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ASSERT_EQ(a.wait_until(deadline), std::future_status::ready) << "deadlocked";
+    ASSERT_EQ(b.wait_until(deadline), std::future_status::ready) << "deadlocked";
+    EXPECT_EQ(a.get(), "CircularDependencyException");
+    EXPECT_EQ(b.get(), "CircularDependencyException");
 }
 
 }  // namespace

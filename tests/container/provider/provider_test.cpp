@@ -27,6 +27,15 @@ public:
 };
 }  // namespace A
 
+// A disposable kind of the non-disposable Bar, as an adapter or factory may return.
+class DisposableBar : public Bar, public System::IDisposable {
+    NORQ_OBJECT(DisposableBar)
+public:
+    explicit DisposableBar(std::shared_ptr<IFoo> foo) : Bar(std::move(foo)) {}
+    void Dispose() override { ++Disposals; }
+    int Disposals = 0;
+};
+
 // Built by a factory that registers services while it runs.
 class SelfRegistering : public virtual System::Object {
     NORQ_OBJECT(SelfRegistering)
@@ -37,6 +46,7 @@ public:
 }  // namespace Norq::Tests
 
 NORQ_TYPE(Norq::Tests::A_B) { b.Ctor<>(); }
+NORQ_TYPE(Norq::Tests::DisposableBar) { b.Base<Norq::Tests::Bar>().Interfaces<System::IDisposable>(); }
 NORQ_TYPE(Norq::Tests::A::B) { b.Ctor<>(); }
 NORQ_TYPE(Norq::Tests::SelfRegistering) {}
 
@@ -230,6 +240,43 @@ TEST_F(ProviderTest, DuplicateAdapterKeyFailsAndTheFirstStays) {
     EXPECT_NE(DiInjectHelper::TryGetConstruction("Norq_Tests_Foo_", {}, nullptr), nullptr);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(DiInjectHelper::TryGetConstruction("Norq_Tests_Nothing_", {}, nullptr), nullptr);
+}
+
+// The declared class Bar is not disposable, but what an adapter or a factory returns
+// for it may be: the scope decides from the object and disposes it.
+TEST_F(ProviderTest, DisposableObjectOfANonDisposableClassIsTracked) {
+    const std::string key = "Norq_Tests_Bar_Norq_Tests_IFoo";
+    DiInjectHelper::AddConstruction(key, ConstructionAdapter([](const System::ArgumentList& args, const auto&) {
+                                        return System::ObjectPtr(
+                                            std::make_shared<DisposableBar>(System::Unbox<std::shared_ptr<IFoo>>(args[0])));
+                                    }));
+    struct Case {
+        const char* name;
+        ServiceLifetime lifetime;
+        bool viaFactory;
+    };
+    for (const Case& c : {Case{"adapter, transient", ServiceLifetime::Transient, false},
+                          Case{"adapter, scoped", ServiceLifetime::Scoped, false},
+                          Case{"adapter, singleton", ServiceLifetime::Singleton, false},
+                          Case{"factory, transient", ServiceLifetime::Transient, true}}) {
+        SCOPED_TRACE(c.name);
+        auto services = NewCollection();
+        Ext::TryAddTransient(services, TypeOf<IFoo>(), TypeOf<Foo>());
+        if (c.viaFactory) {
+            services->Add(ServiceDescriptor::Describe(TypeOf<Bar>(), ServiceFactory([](const auto&) {
+                return System::ObjectPtr(std::make_shared<DisposableBar>(std::make_shared<Foo>()));
+            }), c.lifetime));
+        } else {
+            services->Add(ServiceDescriptor::Describe(TypeOf<Bar>(), TypeOf<Bar>(), c.lifetime));
+        }
+        auto provider = Build(services);
+        auto scope = provider->CreateScope();
+        auto bar = std::dynamic_pointer_cast<DisposableBar>(scope->ServiceProvider()->GetService(TypeOf<Bar>()));
+        ASSERT_NE(bar, nullptr);
+        scope->Dispose();
+        provider->Dispose();
+        EXPECT_EQ(bar->Disposals, 1);
+    }
 }
 
 TEST_F(ProviderTest, AdapterObjectOfAnotherClassSharingTheKeyIsIgnored) {

@@ -254,6 +254,73 @@ namespace {
 // answered "enough", every later one "short", so each nested walk hops.
 thread_local int stackQuestions = 0;
 
+// An object resolved from a child scope keeps the provider it was given (a constructor
+// asking for IServiceProvider, a factory keeping its argument) and outlives the scope:
+// its next request is the null-reference error of a disposed scope, disposed or not.
+TEST(ScopeTest, ProviderKeptPastItsScopeRefusesRequests) {
+    for (const bool viaFactory : {false, true}) {
+        for (const bool disposeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(viaFactory ? "factory" : "constructor") + (disposeFirst ? ", disposed" : ""));
+            auto services = NewCollection();
+            if (viaFactory) {
+                Ext::TryAddTransient(services, TypeOf<NeedsProvider>(), ServiceFactory([](const auto& sp) {
+                                         return System::ObjectPtr(std::make_shared<NeedsProvider>(sp));
+                                     }));
+            } else {
+                Ext::TryAddTransient(services, TypeOf<NeedsProvider>(), TypeOf<NeedsProvider>());
+            }
+            Ext::TryAddTransient(services, TypeOf<IFoo>(), TypeOf<Foo>());
+            auto provider = Build(services);
+            std::shared_ptr<NeedsProvider> kept;
+            {
+                auto scope = provider->CreateScope();
+                kept = Get::GetRequiredService<NeedsProvider>(scope->ServiceProvider());
+                EXPECT_NE(kept->Provider->GetService(TypeOf<IFoo>()), nullptr);
+                if (disposeFirst) scope->Dispose();
+            }
+            EXPECT_THROW(kept->Provider->GetService(TypeOf<IFoo>()), System::NullReferenceException);
+            EXPECT_THROW(Get::CreateScope(kept->Provider), System::NullReferenceException);
+        }
+    }
+}
+
+// A scoped service keeping its provider makes no cycle: the scope lets go of it when
+// the scope's last owner goes, disposed or not.
+TEST(ScopeTest, ScopeDroppedWithoutDisposalReleasesServicesHoldingIt) {
+    auto services = NewCollection();
+    Ext::TryAddScoped(services, TypeOf<NeedsProvider>(), TypeOf<NeedsProvider>());
+    Ext::TryAddScoped(services, TypeOf<Tracked>(), TypeOf<Tracked>());
+    auto provider = Build(services);
+    std::weak_ptr<NeedsProvider> held;
+    std::weak_ptr<Tracked> tracked;
+    {
+        auto scope = provider->CreateScope();
+        held = Get::GetRequiredService<NeedsProvider>(scope->ServiceProvider());
+        tracked = Get::GetRequiredService<Tracked>(held.lock()->Provider);
+    }
+    EXPECT_TRUE(held.expired());
+    EXPECT_TRUE(tracked.expired());
+}
+
+// A factory may drop the last reference to the scope it is resolving in (it closes the
+// screen owning the scope): the request runs to its end on the scope it began with.
+TEST(ScopeTest, FactoryMayDropTheLastOwnerOfItsScope) {
+    std::shared_ptr<IServiceScope> scope;
+    auto services = NewCollection();
+    Ext::TryAddTransient(services, TypeOf<IFoo>(), ServiceFactory([&scope](const auto&) {
+                             scope.reset();
+                             return System::ObjectPtr(std::make_shared<Foo>());
+                         }));
+    Ext::TryAddTransient(services, TypeOf<IBar>(), TypeOf<Bar>());
+    auto provider = Build(services);
+    scope = provider->CreateScope();
+    IServiceProvider* asked = scope->ServiceProvider().get();  // the scope stays its only owner
+    auto bar = std::dynamic_pointer_cast<Bar>(asked->GetService(TypeOf<IBar>()));
+    EXPECT_EQ(scope, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->Foo, nullptr);
+}
+
 // Runs `work` on a thread of its own and tells whether it ended within a minute; a
 // deadlock leaves that thread blocked rather than hanging the test run.
 bool EndsInTime(std::function<void()> work) {

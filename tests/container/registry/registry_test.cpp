@@ -207,8 +207,11 @@ TEST_F(RegistryTest, ServiceScopedMakesItsOwnScope) {
     auto other = Get::CreateScope(provider);
     EXPECT_NE(Get::GetRequiredService<IUIManager>(other->ServiceProvider()), scoped->ui);
 
+    // What its services are given as their provider refuses requests once it is disposed.
+    auto given = Get::GetRequiredService<IServiceProvider>(scoped->SelfServiceProvider());
     scoped->Dispose();
     EXPECT_TRUE(scope->IsDisposed());
+    EXPECT_THROW(given->GetService(TypeOf<IUIManager>()), System::NullReferenceException);
 }
 
 }  // namespace

@@ -184,6 +184,46 @@ TEST_F(KcpLoopback, CallbacksMayReconnectOrDestroyTheClient) {
     EXPECT_FALSE(client);
 }
 
+// A server callback may stop or destroy the server while more messages wait, from
+// the same client and from another: nothing more is reported, nothing freed is read.
+TEST_F(KcpLoopback, CallbacksMayStopOrDestroyTheServer) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroy" : "stop");
+        int seen = 0;
+        std::unique_ptr<KcpServer> server;
+        server = std::make_unique<KcpServer>(KcpServer::Events{nullptr,
+                                                               [&](int, std::span<const uint8_t>, KcpChannel) {
+                                                                   ++seen;
+                                                                   if (destroy) {
+                                                                       server.reset();
+                                                                   } else {
+                                                                       server->Stop();
+                                                                   }
+                                                               },
+                                                               [&](int) { ++seen; }, [&](int, ErrorCode, const std::string&) { ++seen; }},
+                                             KcpConfig{}, clock.Fn());
+        server->Start(0);
+        ClientProbe a(clock), b(clock);
+        a.client.Connect("127.0.0.1", server->LocalPort());
+        b.client.Connect("127.0.0.1", server->LocalPort());
+        auto step = [&] {
+            clock.now += 10;
+            if (server) server->Tick();
+            a.client.Tick();
+            b.client.Tick();
+        };
+        for (int i = 0; i < 50 && (a.connected == 0 || b.connected == 0); ++i) step();
+        ASSERT_EQ(a.connected + b.connected, 2);
+        for (int i = 0; i < 3; ++i) {
+            a.client.Send(Frame(1));
+            b.client.Send(Frame(2));
+        }
+        for (int i = 0; i < 20; ++i) step();
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(server == nullptr, destroy);
+    }
+}
+
 TEST_F(KcpLoopback, OnTheRealClock) {
     // No virtual time: the default monotonic clock drives both ends.
     std::vector<Bytes> got;
@@ -196,7 +236,7 @@ TEST_F(KcpLoopback, OnTheRealClock) {
     server.Start(0);
     KcpClient client([&] { ++up; }, [&](std::span<const uint8_t> d, KcpChannel) { got.emplace_back(d.begin(), d.end()); },
                      nullptr, nullptr);
-    client.Connect("localhost", server.LocalPort());
+    client.Connect("127.0.0.1", server.LocalPort());
     for (int i = 0; i < 2000 && got.empty(); ++i) {
         if (up == 1 && i % 100 == 0) client.Send(Frame(64 * 1024));
         server.Tick();

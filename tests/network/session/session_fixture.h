@@ -50,6 +50,7 @@ public:
     size_t MaxFrameSize() const override { return maxFrame; }
     void CreateConnect(const std::string& host, uint16_t port) override {
         connects.emplace_back(host, port);
+        if (onCreateConnect) onCreateConnect();
         attemptOpen = true;
         // A new attempt is a new connection for the server: fresh streams.
         serverSend = DefaultStream();
@@ -107,6 +108,7 @@ public:
     bool attemptOpen = false;
     size_t maxFrame = 1 << 20;
     std::function<void()> onTick;
+    std::function<void()> onCreateConnect;  // runs inside CreateConnect (may raise)
     std::vector<std::vector<uint8_t>> sent;
     std::vector<uint16_t> sentOpcodes;
     std::vector<std::pair<std::string, uint16_t>> connects;

@@ -202,6 +202,46 @@ TEST_F(SessionServiceTest, ReconnectFromTheDisconnectHandlerStaysConnectedOnTheL
     EXPECT_EQ(Login("after reconnect"), 10001);
 }
 
+// A link that breaks while up (an opcode the client does not know ends it with error
+// 6): reconnecting inside the error notice, before the end of the broken link is
+// reported, gets a new attempt that the end notice does not undo.
+struct ErrorReconnectCase {
+    const char* name;
+    bool fromCallContinuation;  // else from the OnConnectError listener
+};
+
+class SessionServiceErrorReconnect : public SessionServiceTest,
+                                     public ::testing::WithParamInterface<ErrorReconnectCase> {};
+
+TEST_P(SessionServiceErrorReconnect, InsideTheErrorNoticeStaysConnected) {
+    Init();
+    ASSERT_TRUE(Connect());
+    auto reconnect = [this] { trace.Watch("reconnect", service->Connect("127.0.0.1", server.Port())); };
+    if (GetParam().fromCallContinuation) {
+        server.HoldResponses(true);
+        trace.Watch("waiting", service->Call(Norq::Tests::Login("cut off")), reconnect);
+        ASSERT_TRUE(RunUntil([&] { return server.HeldCount() == 1; }));
+    } else {
+        service->OnConnectError()->AddListenerOnes(System::Action<>(reconnect));
+    }
+    server.SendFrame(server.Connections().front(), 9999, Norq::Demo::G2C_Notice());
+    ASSERT_TRUE(RunUntil([&] { return trace.connects.size() == 2 && trace.connects.back().IsCompleted(); }));
+    EXPECT_EQ(OutcomeOf(trace.connects.back()), "ok");
+    EXPECT_TRUE(service->IsConnect());
+    EXPECT_FALSE(service->Session()->IsNetworkError());
+    server.HoldResponses(false);
+    EXPECT_EQ(Login("cut off"), 10001);  // answered on the new link
+    // The broken link was replaced inside its own error notice: only the error is told.
+    std::vector<std::string> expected{"connect:ok", "error", "reconnect:ok"};
+    if (GetParam().fromCallContinuation) expected.insert(expected.begin() + 1, "waiting:10053");
+    EXPECT_EQ(trace.lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(From, SessionServiceErrorReconnect,
+                         ::testing::Values(ErrorReconnectCase{"TheErrorListener", false},
+                                           ErrorReconnectCase{"AFailedCallsContinuation", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SessionServiceTest, WithoutASessionTickAndDisposeDoNothingAndTheRestRaise) {
     service->Tick();
     service->Dispose();

@@ -107,6 +107,70 @@ TEST_F(SessionTest, ErrorStateIsSetBeforeTheFirstContinuationRuns) {
     protocol->End();
 }
 
+// Continuations and subscribers that raise inside a notice are logged under "主工程":
+// the remaining calls still fail, the events still go out, and nothing reaches the
+// transport (a KCP link would end with error 6).
+enum class Raiser { ConnectContinuation, CallContinuation, EventSubscriber };
+
+struct RaisingCase {
+    const char* name;
+    Raiser raiser;
+    std::vector<Notice> notices;  // after Connect and two calls
+    std::vector<std::string> expected;
+};
+
+class SessionRaisingCallback : public SessionTest, public ::testing::WithParamInterface<RaisingCase> {};
+
+TEST_P(SessionRaisingCallback, IsLoggedAndTheNoticeGoesOn) {
+    const RaisingCase& c = GetParam();
+    const std::function<void()> raise = [] { throw std::runtime_error("callback broke on purpose"); };
+    trace.Watch("connect", session->Connect("127.0.0.1", 4000),
+                c.raiser == Raiser::ConnectContinuation ? raise : nullptr);
+    trace.Watch("a", session->Call(Login()), c.raiser == Raiser::CallContinuation ? raise : nullptr);
+    trace.Watch("b", session->Call(Login()));
+    if (c.raiser == Raiser::EventSubscriber) {
+        session->SetOnConnectEvent(session->OnConnectEvent() + System::Action<>(raise));
+        session->SetOnConnectErrorEvent(session->OnConnectErrorEvent() + System::Action<>(raise));
+        session->SetOnDisconnectEvent(session->OnDisconnectEvent() + System::Action<>(raise));
+    }
+    for (Notice n : c.notices) {
+        switch (n) {
+            case Notice::Up: EXPECT_NO_THROW(protocol->Up()); break;
+            case Notice::Error: EXPECT_NO_THROW(protocol->Error(1)); break;
+            case Notice::End: EXPECT_NO_THROW(protocol->End()); break;
+        }
+    }
+    EXPECT_EQ(trace.lines, c.expected);
+    size_t logged = 0;
+    for (const auto& line : log.Sink().Lines()) {
+        logged += line.channel == Norq::Platform::LogChannel::Error && line.text.find("主工程") != std::string::npos &&
+                  line.text.find("callback broke on purpose") != std::string::npos;
+    }
+    EXPECT_EQ(logged, c.raiser == Raiser::EventSubscriber ? c.notices.size() : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, SessionRaisingCallback,
+    ::testing::Values(
+        RaisingCase{"ConnectContinuationOnLinkUp", Raiser::ConnectContinuation, {Notice::Up}, {"connect:ok", "connect"}},
+        RaisingCase{"ConnectContinuationOnError",
+                    Raiser::ConnectContinuation,
+                    {Notice::Error, Notice::End},
+                    {"a:10053", "b:10053", "connect:10050", "error", "disconnect"}},
+        RaisingCase{"CallContinuationOnEnd",
+                    Raiser::CallContinuation,
+                    {Notice::Up, Notice::End},
+                    {"connect:ok", "connect", "a:10053", "b:10053", "disconnect"}},
+        RaisingCase{"CallContinuationOnError",
+                    Raiser::CallContinuation,
+                    {Notice::Up, Notice::Error, Notice::End},
+                    {"connect:ok", "connect", "a:10053", "b:10053", "error", "disconnect"}},
+        RaisingCase{"EventSubscribers",
+                    Raiser::EventSubscriber,
+                    {Notice::Up, Notice::Error, Notice::End},
+                    {"connect:ok", "connect", "a:10053", "b:10053", "error", "disconnect"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Connect ------------------------------------------------------------------------
 
 TEST_F(SessionTest, SecondConnectWhileConnectingWaitsForTheSameAttempt) {
@@ -133,6 +197,30 @@ TEST_F(SessionTest, SecondConnectSharesAFailedOutcome) {
     EXPECT_FALSE(session->IsNetworkError());
     EXPECT_EQ(protocol->connects.size(), 2u);
     protocol->Up();
+}
+
+// A transport that raises inside CreateConnect: the error reaches the caller, a caller
+// that joined the attempt meanwhile gets the same error, and the session is idle again.
+TEST_F(SessionTest, CreateConnectThatRaisesLeavesNoAttemptBehind) {
+    protocol->onCreateConnect = [this] {
+        trace.Watch("joined", session->Connect("127.0.0.1", 4000));
+        throw System::SocketException(10049);
+    };
+    try {
+        (void)session->Connect("127.0.0.1", 4000);
+        ADD_FAILURE() << "the transport's error was swallowed";
+    } catch (const System::SocketException& e) {
+        EXPECT_EQ(e.ErrorCode(), 10049);
+    }
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"joined:10049"}));
+    EXPECT_FALSE(session->IsConnect());
+    // The next Connect starts a new attempt instead of waiting on the one that never ran.
+    protocol->onCreateConnect = nullptr;
+    trace.Watch("again", session->Connect("127.0.0.1", 4000));
+    EXPECT_EQ(protocol->connects.size(), 2u);
+    protocol->Up();
+    EXPECT_EQ(trace.lines.back(), "connect");
+    EXPECT_TRUE(session->IsConnect());
 }
 
 // An attempt that ends with neither link-up nor error still fails its task.

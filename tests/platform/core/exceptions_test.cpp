@@ -29,6 +29,7 @@ TEST(Exceptions, DefaultAndGivenMessages) {
         {[] { throw SocketException(10053); }, "System.Net.Sockets.SocketException",
          "An established connection was aborted by the software in your host machine."},
         {[] { throw OperationCanceledException(); }, "System.OperationCanceledException", "The operation was canceled."},
+        {[] { throw OverflowException(); }, "System.OverflowException", "Arithmetic operation resulted in an overflow."},
     };
     for (const auto& c : cases) {
         try {
@@ -46,6 +47,7 @@ TEST(Exceptions, KindsFormAHierarchy) {
     EXPECT_THROW(throw ArgumentNullException("services"), ArgumentException);
     EXPECT_THROW(throw EndOfStreamException(), IOException);
     EXPECT_THROW(throw ObjectDisposedException(), InvalidOperationException);
+    EXPECT_THROW(throw OverflowException(), ArithmeticException);
     try {
         throw ArgumentOutOfRangeException("index");
     } catch (const ArgumentException& e) {

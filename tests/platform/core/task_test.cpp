@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <vector>
 #include <thread>
 
@@ -56,6 +57,41 @@ TEST(PlatformTask, WorkersAreBoundedAndNestedWaitsDoNotStarveThem) {
         return Task<int>::Run([&, d] { return nest(d - 1) + 1; }).Result();
     };
     EXPECT_EQ(Task<int>::Run([&] { return nest(depth); }).Result(), depth);
+}
+
+TEST(PlatformTask, ShutdownRunsQueuedWorkThatBusyWorkersGoOnToWaitFor) {
+    // Every worker is busy, each with a job of its own queued behind them; the
+    // shutdown starts, and only then do they wait for those jobs.
+    const size_t n = detail::WorkerLimit();
+    std::latch busy(static_cast<std::ptrdiff_t>(n));
+    std::atomic<bool> release{false};
+    std::vector<Task<int>> outer;
+    for (size_t i = 0; i < n; ++i) {
+        outer.push_back(Task<int>::Run([&] {
+            auto own = Task<int>::Run([] { return 1; });
+            busy.count_down();
+            release.wait(false);
+            return own.Result();
+        }));
+    }
+    busy.wait();
+    std::thread stopper([] { detail::ShutdownWorkers(); });
+    // The shutdown has begun once new work runs on the caller.
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> ranHere{false};
+    while (!ranHere) {
+        detail::StartWorker([&] {
+            if (std::this_thread::get_id() == caller) ranHere = true;
+        });
+        std::this_thread::yield();
+    }
+    release = true;
+    release.notify_all();
+    stopper.join();  // hung: the waiting workers could start no worker for the queue
+    int sum = 0;
+    for (auto& t : outer) sum += t.Result();
+    EXPECT_EQ(sum, static_cast<int>(n));
+    EXPECT_EQ(detail::WorkerThreads(), 0u);
 }
 
 TEST(PlatformTask, AfterShutdownWorkRunsOnTheCaller) {

@@ -231,7 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
                       w.Frame();
                       w.Frame();
                   },
-                  {"p.FixedUpdate", "p.Update", "p.OnDisable", "p.OnDestroy"}}),
+                  {"p.FixedUpdate", "p.Update", "p.OnDisable", "p.OnDestroy"}},
+        OrderCase{"ChildDestroyingItsParentFromItsOwnDestroy",
+                  [](World& w) {
+                      w.Add(w.root, "a");
+                      auto child = SceneObject::Create("Child");
+                      child->GetTransform()->SetParent(w.root->GetTransform());
+                      auto b = w.Add(child, "b");
+                      // No reference of any kind to the parent is left outside the
+                      // scene, so destroying it frees it inside the child's destruction.
+                      b->hook = [parent = w.root.get()](const std::string& what) {
+                          if (what == "OnDestroy") Object::DestroyImmediate(System::SharedFrom(parent));
+                      };
+                      w.root.reset();
+                      Object::DestroyImmediate(child);
+                      w.log->push_back(Alive(child) ? "child alive" : "child gone");
+                      w.log->push_back(std::to_string(Scenes::ActiveScene().RootCount()) + " roots");
+                  },
+                  {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "b.OnDisable", "b.OnDestroy", "a.OnDisable",
+                   "a.OnDestroy", "child gone", "0 roots"}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -74,6 +74,34 @@ TEST(EngineFrame, PhasesRunInOrder) {
     EXPECT_EQ(*log, (Log{"pump 1", "tweens", "layout"}));
 }
 
+TEST(EngineFrame, APumpMayRemoveItselfAndTheOthersWhileItRuns) {
+    VirtualFrameDriver driver;
+    // The hooks live in the state their own pumps hold; the first pump drops both
+    // registrations, which frees the state it is running in but for the call's copy.
+    struct Pumps {
+        Norq::Platform::FrameHook self, next;
+        Log log;
+    };
+    auto state = std::make_shared<Pumps>();
+    std::weak_ptr<Pumps> weak = state;
+    Log seen;
+    state->self = EngineHost::AddFramePump("self", [state, &seen] {
+        state->log.push_back("self");
+        auto keep = state;  // read before the hooks go
+        keep->self = {};
+        keep->next = {};
+        seen = keep->log;
+    });
+    state->next = EngineHost::AddFramePump("next", [weak] {
+        if (auto s = weak.lock()) s->log.push_back("next");
+    });
+    state.reset();
+    driver.Step();
+    driver.Step();
+    EXPECT_EQ(seen, Log{"self"});
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST(EngineFrame, AFailingPumpIsReportedAndTheFrameGoesOn) {
     VirtualFrameDriver driver;
     ReportCounter reports;

@@ -65,6 +65,18 @@ TEST(Preferences, ValuesAreWrittenThroughAndReadBack) {
     EXPECT_FALSE(Preferences::HasKey("Ones"));
 }
 
+TEST(Preferences, TextThatIsNotUtf8IsAnArgumentErrorAndChangesNothing) {
+    DataFolder data;
+    Preferences::SetString("Version", "1.0.0");
+    const std::string broken = std::string("1.") + static_cast<char>(0xFF);
+    EXPECT_THROW(Preferences::SetString("Version", broken), System::ArgumentException);
+    EXPECT_THROW(Preferences::SetString(broken, "1"), System::ArgumentException);
+    EXPECT_EQ(Preferences::GetString("Version"), "1.0.0");
+    EXPECT_FALSE(Preferences::HasKey(broken));
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetString("Version"), "1.0.0");
+}
+
 TEST(Preferences, AMalformedFileIsKeptAsideAndTheStoreStartsEmpty) {
     for (const char* text : {"{\"Ones\": ", "[1, 2]", "{\"Version\": 3}"}) {
         DataFolder data;

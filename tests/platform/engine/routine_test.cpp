@@ -2,6 +2,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/frame_driver.h"
+#include "platform/engine/scenes.h"
 #include "platform/engine/time.h"
 #include "platform/engine/unhandled_error.h"
 #include "platform/log/engine_log.h"
@@ -143,6 +144,37 @@ TEST(EngineRoutines, StopsByHandleEnumeratorAllAndDeactivation) {
     EXPECT_EQ(r.log->back(), "d1");
 }
 
+Iterator Stamped(std::shared_ptr<Log> log, std::string name, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        log->push_back(name + "@" + std::to_string(Time::FrameCount()));
+        co_yield nullptr;
+    }
+}
+
+Iterator AfterOther(std::shared_ptr<Log> log, std::shared_ptr<Routine> other) {
+    co_yield other;
+    for (int i = 0; i < 2; ++i) {
+        log->push_back("after@" + std::to_string(Time::FrameCount()));
+        co_yield nullptr;
+    }
+}
+
+TEST(EngineRoutines, OneStepAFrameWhereverTheyStart) {
+    Rig r;
+    // Started in the start phase and in a frame callback: the first step at once, the
+    // next in the following frame.
+    r.probe->hook = [&r](const std::string& what) {
+        if (what == "Start") r.probe->StartRoutine(Stamped(r.log, "start", 3));
+        if (what == "Update" && Time::FrameCount() == 1) r.probe->StartRoutine(Stamped(r.log, "update", 3));
+    };
+    // Resumed in the walk by the end of the routine it waits on (which comes first).
+    auto shortOne = r.probe->StartRoutine(Stamped(r.log, "short", 1));
+    r.probe->StartRoutine(AfterOther(r.log, shortOne));
+    r.Frames(4);
+    EXPECT_EQ(*r.log, (Log{"short@0", "start@1", "update@1", "after@1", "after@2", "start@2", "update@2", "start@3",
+                           "update@3"}));
+}
+
 Iterator StopsItself(std::shared_ptr<Log> log, ScriptComponent* owner, std::shared_ptr<Routine>* self) {
     log->push_back("step");
     co_yield nullptr;
@@ -200,6 +232,44 @@ TEST(EngineRoutines, DestroyingTheComponentInsideItsRoutine) {
     r.probe.reset();  // only the scene (and the running step) keep them
     r.Frames(3);
     EXPECT_EQ(*r.log, Log{"after destroy"});
+}
+
+// Counts its frame callbacks and routine steps; every one destroyed makes another.
+class Respawner : public ScriptComponent {
+public:
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+    static std::shared_ptr<Respawner> Spawn(std::shared_ptr<int> calls) {
+        auto r = std::make_shared<Respawner>();
+        r->calls = std::move(calls);
+        SceneObject::Create("Respawner")->AddComponentInstance(r);
+        return r;
+    }
+
+protected:
+    static Iterator Count(std::shared_ptr<int> calls) {
+        for (;;) {
+            ++*calls;
+            co_yield nullptr;
+        }
+    }
+    void Awake() override { StartRoutine(Count(calls)); }
+    void Update() override { ++*calls; }
+    void OnDestroy() override { Spawn(calls); }
+};
+
+TEST(EngineRoutines, WhatDestructionRoundsLeaveOfAnUnloadRunsNoMore) {
+    Rig r;
+    Scene doomed = Scenes::CreateScene("Doomed");
+    Scenes::SetActiveScene(doomed);  // the new ones land there while it unloads
+    auto calls = std::make_shared<int>(0);
+    Respawner::Spawn(calls);
+    r.Frame();
+    ASSERT_GT(*calls, 0);
+    EXPECT_TRUE(Scenes::UnloadScene(doomed));
+    *calls = 0;
+    r.Frames(3);
+    EXPECT_EQ(*calls, 0);
 }
 
 TEST(Enumerators, IteratorMethodsStepAndEnd) {

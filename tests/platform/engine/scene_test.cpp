@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/exceptions.h"
@@ -7,6 +8,7 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/engine/host.h"
 #include "platform/engine/scene_description.h"
+#include "platform/log/engine_log.h"
 #include "probe.h"
 
 using namespace MarletEngine;
@@ -204,6 +206,61 @@ TEST(SceneDescriptions, AdditiveLoadsKeepTheOthers) {
     EXPECT_FALSE(SceneObject::Find("A"));
 }
 
+// Unloads and loads asked for by the destruction callbacks of the scene going away.
+TEST(SceneDescriptions, LoadsAndUnloadsFromDestructionCallbacks) {
+    Rig rig;
+    auto log = std::make_shared<EngineTests::Log>();
+    auto probeIn = [&](const Scene& scene, const std::string& tag, std::function<void()> onDestroy) {
+        Scenes::SetActiveScene(scene);
+        auto p = std::make_shared<EngineTests::Probe>();
+        p->log = log;
+        p->tag = tag;
+        p->hook = [onDestroy](const std::string& what) {
+            if (what == "OnDestroy" && onDestroy) onDestroy();
+        };
+        SceneObject::Create(tag)->AddComponentInstance(p);
+    };
+    const Scene main = Scenes::ActiveScene();
+
+    // Its own scene again while that unload runs: refused, the unload goes on once.
+    const Scene other = Scenes::CreateScene("Other");
+    bool again = true;
+    probeIn(other, "o", [&] { again = Scenes::UnloadScene(other); });
+    EXPECT_TRUE(Scenes::UnloadScene(other));
+    EXPECT_FALSE(again);
+    EXPECT_EQ(Scenes::SceneCount(), 1);
+    EXPECT_EQ(Scenes::ActiveScene(), main);
+
+    // The only other scene: refused too, as it would leave no scene loaded.
+    const Scene last = Scenes::CreateScene("Last");
+    bool mainGone = true;
+    probeIn(last, "l", [&] { mainGone = Scenes::UnloadScene(main); });
+    {
+        Norq::Platform::ScopedLogCapture capture;
+        EXPECT_TRUE(Scenes::UnloadScene(last));
+    }
+    EXPECT_FALSE(mainGone);
+    EXPECT_EQ(Scenes::SceneCount(), 1);
+    EXPECT_TRUE(Scenes::ActiveScene().IsLoaded());
+
+    // An object made by a destruction callback of a single load lands in the new
+    // scene and wakes with it.
+    probeIn(main, "m", [&] {
+        auto p = std::make_shared<EngineTests::Probe>();
+        p->log = log;
+        p->tag = "spawned";
+        SceneObject::Create("Spawned")->AddComponentInstance(p);
+    });
+    log->clear();
+    const Scene level = SceneDescription::Load(std::string_view(R"({"name": "Level", "objects": []})"),
+                                               LoadSceneMode::Single);
+    EXPECT_EQ(*log, (EngineTests::Log{"m.OnDisable", "m.OnDestroy", "spawned.Awake", "spawned.OnEnable"}));
+    auto spawned = SceneObject::Find("Spawned");
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->GetScene(), level);
+    EXPECT_EQ(Scenes::SceneCount(), 1);
+}
+
 struct BadCase {
     const char* name;
     const char* text;
@@ -327,6 +384,26 @@ TEST(SceneDescriptions, DataAssetsFillThroughTheTables) {
     EXPECT_TRUE(asset->icon);
     EXPECT_THROW(SceneDescription::FillFields(*asset, Json::parse(R"({"icon": {"ref": 1}})")), System::FormatException);
     EXPECT_THROW(SceneDescription::FillFields(*asset, Json::parse(R"({"title": 5})")), System::FormatException);
+}
+
+System::Collections::Iterator TwoSteps(std::shared_ptr<int> steps) {
+    ++*steps;
+    co_yield nullptr;
+    ++*steps;
+}
+
+TEST(Instantiate, ATemplatesComponentsRunNoRoutines) {
+    Rig rig;
+    auto steps = std::make_shared<int>(0);
+    {
+        Norq::Platform::ScopedLogCapture capture;
+        auto made = SceneDescription::BuildTemplate(Json::parse(R"({"name": "T", "components": [{"type": "SceneTests.Mover"}]})"));
+        // It never woke, and nothing would stop the routine when the template goes.
+        EXPECT_EQ(made->GetComponent<Mover>()->StartRoutine(TwoSteps(steps)), nullptr);
+        EXPECT_EQ(capture.Sink().Lines().size(), 1u);
+    }
+    rig.driver.StepFrames(2);
+    EXPECT_EQ(*steps, 0);
 }
 
 TEST(Instantiate, RefusesComponentsItCannotCopyAndBuildsNothing) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,19 +302,22 @@ TEST_F(HttpClientTest, ChunkedBodiesAndRedirectsArriveWhole) {
 }
 
 TEST_F(HttpClientTest, APacedBodyShowsProgressOverSeveralPolls) {
-    server.Route("GET", "/paced", {.body = std::string(4000, 'p'), .bytesPerSecond = 20000});
+    // Eight pieces 50 ms apart: a poll now and then, even on a busy machine, sees a few.
+    server.Route("GET", "/paced", {.body = std::string(8000, 'p'), .bytesPerSecond = 20000});
     auto request = HttpRequest::Get(server.Url("/paced"));
     request->Send();
-    std::set<float> progress;
+    std::vector<float> progress;
     ASSERT_TRUE(PumpUntil(driver, [&] {
-        progress.insert(request->DownloadProgress());
+        progress.push_back(request->DownloadProgress());
         return request->IsDone();
     }));
-    EXPECT_EQ(request->ExpectedBytes(), 4000);
-    EXPECT_EQ(request->DownloadedBytes(), 4000u);
+    EXPECT_EQ(request->ExpectedBytes(), 8000);
+    EXPECT_EQ(request->DownloadedBytes(), 8000u);
     // Some values strictly between nothing and done, never going back.
-    const size_t between = std::count_if(progress.begin(), progress.end(), [](float p) { return p > 0 && p < 1; });
-    EXPECT_GE(between, 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    const std::set<float> between(std::find_if(progress.begin(), progress.end(), [](float p) { return p > 0; }),
+                                  std::find(progress.begin(), progress.end(), 1.0f));
+    EXPECT_GE(between.size(), 2u);
 }
 
 TEST_F(HttpClientTest, ADownloadFileGetsOnlyASuccessfulBody) {
@@ -408,24 +412,36 @@ TEST_F(HttpClientTest, DisposingARequestInFlightCancelsItAndItsCallbackNeverRuns
     EXPECT_EQ(fast->Text(), "f");
 }
 
-// Sends two requests and pumps until both answers wait in one poll.
+TEST_F(HttpClientTest, DisposingARequestThatOnlyTheClientStillHoldsTouchesNothingFreed) {
+    server.Route("GET", "/slow", {.delay = std::chrono::seconds(5)});
+    HttpRequest* unowned = nullptr;
+    {
+        auto request = HttpRequest::Get(server.Url("/slow"));
+        unowned = request.get();
+        request->Send([](const RequestPtr&) {});
+    }
+    driver.Step();
+    // The client keeps a request in flight alive; cancelling drops that last reference.
+    unowned->Dispose();
+    EXPECT_EQ(HttpClient::InFlight(), 0u);
+}
+
+// Two requests that end in one poll: a local file is read whole inside the poll that
+// first moves its transfer, so nothing races a server's timing.
 class HttpClientBatchTest : public HttpClientTest {
 protected:
     void SendPair(HttpRequest::Completion first, HttpRequest::Completion second) {
-        // Recorded at once, answered a little later: both answers can be waiting together.
-        server.Route("GET", "/a", {.body = "a", .delay = std::chrono::milliseconds(30)});
-        server.Route("GET", "/b", {.body = "b", .delay = std::chrono::milliseconds(30)});
-        a = HttpRequest::Get(server.Url("/a"));
-        b = HttpRequest::Get(server.Url("/b"));
+        const auto fileA = TempFile("a.txt");
+        const auto fileB = TempFile("b.txt");
+        std::ofstream(fileA) << "a";
+        std::ofstream(fileB) << "b";
+        a = HttpRequest::Get("file://" + fileA.string());
+        b = HttpRequest::Get("file://" + fileB.string());
         a->Send(std::move(first));
         b->Send(std::move(second));
     }
-    // Hands both requests to the server, then lets both answers arrive before one Poll.
-    void DeliverInOnePoll() {
-        ASSERT_TRUE(PumpUntil(driver, [&] { return server.RequestCount() == 2; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        driver.Step();
-    }
+    // Inside a callback: whether the other request of the pair has ended in this poll too.
+    bool OtherIsDone(const RequestPtr& r) const { return (r == a ? b : a)->IsDone(); }
     RequestPtr a, b;
 };
 
@@ -438,7 +454,7 @@ TEST_F(HttpClientBatchTest, ACallbackErrorGoesToTheHostReportAndTheOtherCallback
         throw System::InvalidOperationException("callback broke");
     };
     SendPair(failing, failing);
-    DeliverInOnePoll();
+    driver.Step();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(reports, (std::vector<std::string>{"callback broke", "callback broke"}));
     EXPECT_EQ(HttpClient::InFlight(), 0u);
@@ -446,20 +462,30 @@ TEST_F(HttpClientBatchTest, ACallbackErrorGoesToTheHostReportAndTheOtherCallback
 
 TEST_F(HttpClientBatchTest, ACallbackMayDisposeAnotherFinishedRequestWhoseCallbackThenNeverRuns) {
     int calls = 0;
-    SendPair([&](const RequestPtr& r) { ++calls, (r == a ? b : a)->Dispose(); },
-             [&](const RequestPtr& r) { ++calls, (r == a ? b : a)->Dispose(); });
-    DeliverInOnePoll();
+    bool otherDone = false;
+    auto disposeOther = [&](const RequestPtr& r) {
+        ++calls;
+        otherDone = OtherIsDone(r);
+        (r == a ? b : a)->Dispose();
+    };
+    SendPair(disposeOther, disposeOther);
+    driver.Step();
+    EXPECT_TRUE(otherDone);  // its callback was waiting in the same poll
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(HttpClientBatchTest, AResetInsideACallbackDropsTheRestAndTheClientWorksAgain) {
+    server.Route("GET", "/a", {.body = "a"});
     int calls = 0;
-    auto resetting = [&](const RequestPtr&) {
+    bool otherDone = false;
+    auto resetting = [&](const RequestPtr& r) {
         ++calls;
+        otherDone = OtherIsDone(r);
         HttpClient::Reset();
     };
     SendPair(resetting, resetting);
-    DeliverInOnePoll();
+    driver.Step();
+    EXPECT_TRUE(otherDone);
     EXPECT_EQ(calls, 1);
     auto again = Run(HttpRequest::Get(server.Url("/a")));
     EXPECT_EQ(again->Text(), "a");

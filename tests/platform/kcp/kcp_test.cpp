@@ -281,6 +281,59 @@ TEST(KcpRetransmit, FastResendAfterTwoSkippingAcks) {
     EXPECT_EQ(ReceiveOne(p.b), Text("m3"));
 }
 
+// A segment counts a skip only for an acknowledged segment sent after its own last
+// transmission: acks still arriving for segments sent before a fast resend say nothing
+// about the resent copy and must not resend it again.
+TEST(KcpRetransmit, AcksOfSegmentsSentBeforeAFastResendDoNotRearmIt) {
+    Pair p;
+    const uint32_t mss = p.a.Mss();
+    auto pushesOfSn0 = [&] {
+        int n = 0;
+        for (const Bytes& packet : p.toB)
+            for (const Segment& s : Parse(packet)) n += s.cmd == 81 && s.sn == 0;
+        return n;
+    };
+    // Each message fills a packet, so the wire drops or holds back one segment at a time.
+    auto sendFull = [&](uint8_t tag) { p.a.Send(Bytes(mss, tag)); };
+    sendFull(0);
+    p.a.Update(p.now);
+    p.toB.clear();  // sn 0 is lost
+    p.now += 10;
+    for (uint8_t i = 1; i < 5; ++i) sendFull(i);
+    p.a.Update(p.now);
+    ASSERT_EQ(p.toB.size(), 4u);
+    std::deque<Bytes> held(p.toB.begin(), p.toB.end());
+    p.toB.clear();
+    // b acknowledges the given held segments, one ack packet each, then a flushes.
+    auto ackAndFlush = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(p.b.Input(held.front()), kKcpOk);
+            held.pop_front();
+            p.b.Flush();
+            for (; !p.toA.empty(); p.toA.pop_front()) EXPECT_EQ(p.a.Input(p.toA.front()), kKcpOk);
+        }
+        p.now += 10;
+        p.b.Update(p.now);
+        p.toA.clear();
+        p.a.Update(p.now);
+    };
+    p.b.Update(p.now);
+    ackAndFlush(2);  // sn 1 and 2: two skips
+    EXPECT_EQ(pushesOfSn0(), 1) << "fast resend";
+    p.toB.clear();  // the resent copy is lost too
+    sendFull(5);
+    sendFull(6);
+    ackAndFlush(2);  // sn 3 and 4, sent before the resend: no skips; sn 5 and 6 go out
+    EXPECT_EQ(pushesOfSn0(), 0) << "re-armed by acks older than the resend";
+    held.assign(p.toB.begin(), p.toB.end());
+    p.toB.clear();
+    ackAndFlush(2);  // sn 5 and 6, sent after the resend: two skips
+    EXPECT_EQ(pushesOfSn0(), 1);
+    p.Deliver();
+    p.Step();
+    for (uint8_t i = 0; i < 7; ++i) EXPECT_EQ(ReceiveOne(p.b), Bytes(mss, i)) << int(i);
+}
+
 TEST(KcpRetransmit, TotalLossReachesTheDeadLinkAtTheSetTransmissionCount) {
     uint32_t transmissions = 0;
     Kcp k(0, [&](const uint8_t* p, size_t n) {

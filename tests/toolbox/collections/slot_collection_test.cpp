@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,29 @@ TEST(SlotCollection, MatchesAMapUnderRandomChurn) {
     std::sort(values.begin(), values.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(values, expected);
+}
+
+// Destroying every view walks the table; a view's destruction may open another view
+// (an add that grows the table) or remove its own entry while the walk stands on it.
+TEST(SlotCollection, WalkSurvivesGrowthAndRemovalOfItsCurrentEntry) {
+    using Text = std::shared_ptr<std::string>;
+    auto text = [](const char* s) { return std::make_shared<std::string>(std::string(s) + std::string(40, '.')); };
+    SlotCollection<Text> slots(2, 0xFFFF);
+    uint32_t one = 0, two = 0, three = 0;
+    ASSERT_TRUE(slots.TryAdd(text("one"), one));  // slot 1
+    ASSERT_TRUE(slots.TryAdd(text("two"), two));  // slot 0: the table is full
+    std::vector<std::string> seen;
+    for (const Text& v : slots) {
+        if (*v == *text("two")) {
+            ASSERT_TRUE(slots.TryAdd(text("three"), three));  // grows to 4 slots
+            slots.Remove(two);
+        }
+        seen.push_back(*v);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{*text("two"), *text("one")}));  // growth not seen
+    EXPECT_EQ(slots.Lenght(), 2);
+    EXPECT_EQ(*slots[three], *text("three"));
+    EXPECT_EQ(*slots.GetLastElement(), *text("three"));
 }
 
 TEST(SlotCollection, InitialSizeMustBeAPowerOfTwo) {

@@ -195,6 +195,38 @@ TEST_F(NorqEventTest, UntypedFaceTakesOnlyTheListenerType) {
     EXPECT_EQ(log, (std::vector<std::string>{"a5"}));
 }
 
+// A listener may close the view that owns the holder: the call ends there, reading
+// nothing of the freed holder, and later listeners of the gone view are not called.
+struct View {
+    NorqEvent<int> onClose;
+    NorqEvent<> onHide;
+};
+
+TEST(NorqEventLifetime, ListenerMayDestroyTheHolderItsCallRunsIn) {
+    std::vector<std::string> log;
+    auto* view = new View();
+    view->onClose.AddListener(NorqDelegate<int>([&log](int v) { log.push_back("first" + std::to_string(v)); }));
+    view->onClose.AddListenerOnes(NorqDelegate<int>([view](int) { delete view; }));
+    view->onClose.AddListener(NorqDelegate<int>([&log](int) { log.push_back("late"); }));
+    view->onClose.Invoke(1);
+    EXPECT_EQ(log, std::vector<std::string>{"first1"});
+
+    // The same from a call nested in another call of the holder.
+    view = new View();
+    int depth = 0;
+    view->onHide.AddListener(NorqDelegate<>([&] {
+        if (depth++ == 0) {
+            view->onHide.Invoke();
+        } else {
+            delete view;
+        }
+    }));
+    view->onHide.AddListener(NorqDelegate<>([&log] { log.push_back("late"); }));
+    view->onHide.Invoke();
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(log, std::vector<std::string>{"first1"});
+}
+
 TEST(NorqEventPlain, BehavesLikeTheTypedHolder) {
     std::vector<std::string> log;
     Listener a{&log, "a"}, b{&log, "b"};

@@ -36,8 +36,14 @@ public:
     IGameFsmHandle<Blackboard>* Handle() const override { return handle; }
     void SetHandle(IGameFsmHandle<Blackboard>* h) override { handle = h; }
     void InitState() override { Note("init"); }
-    void Enter(const StatePtr& last) override { Note("enter(" + NameOf(last) + ")"); }
-    void Exit(const StatePtr& next) override { Note("exit(" + NameOf(next) + ")"); }
+    void Enter(const StatePtr& last) override {
+        Note("enter(" + NameOf(last) + ")");
+        if (onEnter) onEnter();
+    }
+    void Exit(const StatePtr& next) override {
+        Note("exit(" + NameOf(next) + ")");
+        if (onExit) onExit();
+    }
     void OnUpdate() override {
         Note("update");
         if (onUpdate) onUpdate();
@@ -57,7 +63,7 @@ public:
     std::vector<std::string>* journal;
     std::shared_ptr<Blackboard> data;
     IGameFsmHandle<Blackboard>* handle = nullptr;
-    std::function<void()> onUpdate;
+    std::function<void()> onUpdate, onEnter, onExit;
 };
 
 class PlainState : public Probe {
@@ -92,6 +98,17 @@ public:
     int conditionCalls = 0;
     size_t transitionCalls = 0;
     StatePtr lastA, lastB;
+};
+
+// A transition object whose two answers come from functions.
+class HookTransition : public IFsmStateTransition<Blackboard> {
+public:
+    HookTransition(std::function<bool()> condition, std::function<bool()> transition)
+        : condition(std::move(condition)), transition(std::move(transition)) {}
+    bool Condition(const StatePtr&, const StatePtr&) override { return condition(); }
+    bool Transition(const StatePtr&, const StatePtr&) override { return transition(); }
+    void Dispose() override {}
+    std::function<bool()> condition, transition;
 };
 
 class GameFsmTest : public ::testing::Test {
@@ -419,6 +436,56 @@ TEST_F(GameFsmTest, StatesByClass) {
     EXPECT_EQ(fsm.FindState(Fsm::GetTypeID<OtherState>()), nullptr);
     // The class id is taken: adding another class under it returns the first state.
     EXPECT_THROW(fsm.AddState<OtherState>(Fsm::GetTypeID<PlainState>()), System::InvalidCastException);
+}
+
+// A state may end the level that owns the machine from any call the machine makes:
+// the machine's operation stops there and reads nothing of the freed machine.
+TEST_F(GameFsmTest, CallsThatDestroyTheMachineEndItsOperation) {
+    struct Case {
+        const char* hook;
+        std::vector<std::string> journal;
+    };
+    const std::vector<Case> cases = {
+        {"update", {"X.update"}},
+        {"condition", {"X.update"}},
+        {"exit", {"X.update", "X.exit(Y)"}},
+        {"enter", {"X.update", "X.exit(Y)", "Y.enter(X)"}},
+        {"transition", {"X.update", "X.exit(Y)", "Y.enter(X)", "Y.update"}},
+        {"switch", {"X.exit(Y)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        const std::string hook = c.hook;
+        auto fsm = std::make_unique<Fsm>();
+        auto x = Add(*fsm, "X", 1);
+        auto y = Add(*fsm, "Y", 2);
+        fsm->StartFSM(nullptr);
+        TakeJournal();
+        auto endLevel = [&fsm] { fsm.reset(); };
+        if (hook == "update") x->onUpdate = endLevel;
+        if (hook == "exit" || hook == "switch") x->onExit = endLevel;
+        if (hook == "enter") y->onEnter = endLevel;
+        if (hook == "transition") y->onUpdate = [] {};
+        auto transition = std::make_shared<HookTransition>(
+            [&] {
+                if (hook == "condition") endLevel();
+                return hook != "condition";
+            },
+            [&] {
+                if (hook == "transition") endLevel();
+                return true;
+            });
+        fsm->AddTransition(x, y, transition);
+        fsm->AddTransition(y, x, Fsm::TransitionFunc([](StatePtr, StatePtr) { return false; }));
+        if (hook == "switch") {
+            fsm->SwitchState(y);
+        } else {
+            fsm->Update();
+            if (fsm) fsm->Update();
+        }
+        EXPECT_EQ(fsm, nullptr);
+        EXPECT_EQ(TakeJournal(), c.journal);
+    }
 }
 
 TEST_F(GameFsmTest, StartWithoutAnyStateRaises) {

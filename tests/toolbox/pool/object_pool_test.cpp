@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,25 @@ public:
     int value;
 };
 
+// A pooled object whose hooks run a given function (one that ends the pool).
+class Hooked : public Game::IPoolObjectDispose {
+    NORQ_OBJECT(Hooked)
+public:
+    explicit Hooked(const std::function<void(const std::string&)>* hook) : hook_(hook) {}
+    std::string Name() const override { return "hooked"; }
+    bool IsActivation() const override { return active_; }
+    void SetIsActivation(bool value) override { active_ = value; }
+    void OnFetch() override { (*hook_)("fetch"); }
+    void OnRecycle() override { (*hook_)("recycle"); }
+    void OnDispose() override { (*hook_)("dispose"); }
+
+private:
+    const std::function<void(const std::string&)>* hook_;
+    bool active_ = true;
+};
+
 NORQ_TYPE(Norq::Tests::Pooled) { b.Interfaces<Game::IPoolObjectDispose>(); }
+NORQ_TYPE(Norq::Tests::Hooked) { b.Interfaces<Game::IPoolObjectDispose>(); }
 NORQ_TYPE(Norq::Tests::Plain) {}
 
 namespace {
@@ -193,6 +213,40 @@ TEST(ObjectPool, LimitBoundsIdleObjectsNotTheProducedCount) {
     }
     EXPECT_EQ(made, 3);  // still pooling
     EXPECT_EQ(CountsOf(pool), (Counts{3, 1, 2}));
+}
+
+// A hook may end the pool it runs in (its owner disposes the pools of the class): the
+// pool's operation stops there and reads nothing of the freed pool.
+TEST(ObjectPool, HookThatDestroysThePoolEndsTheOperation) {
+    for (const std::string ender : {"create", "fetch", "recycle", "dispose"}) {
+        SCOPED_TRACE(ender);
+        std::unique_ptr<ObjectPool<Hooked>> pool;
+        std::function<void(const std::string&)> hook = [&](const std::string& what) {
+            if (what == ender) pool.reset();
+        };
+        pool = std::make_unique<ObjectPool<Hooked>>(
+            Game::ObjectPool<Hooked>::CreateFunc([&] {
+                auto made = std::make_shared<Hooked>(&hook);
+                hook("create");
+                return made;
+            }),
+            4, ender == "dispose" ? 0 : 10);
+        auto obj = pool->Pop();
+        ASSERT_NE(obj, nullptr);
+        if (pool) pool->Push(obj);  // recycles, or (limit 0) disposes
+        if (pool) pool->Pop();
+        EXPECT_EQ(pool, nullptr);
+    }
+
+    // Through the manager: a recycle hook that disposes the class's pools.
+    ObjectPoolManger manager;
+    std::function<void(const std::string&)> disposeAll = [&](const std::string& what) {
+        if (what == "recycle") manager.Dispose<Hooked>();
+    };
+    auto obj = std::make_shared<Hooked>(&disposeAll);
+    manager.PushObject(obj);
+    EXPECT_EQ(manager.GetLength<Hooked>(), 0);
+    EXPECT_FALSE(obj->IsActivation());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/core/exceptions.h"
 #include "toolbox/task/async_lock.h"
 
 using namespace Norq::Game;
@@ -71,6 +74,45 @@ TEST(AsyncLock, SectionsRunOneAtATimeFirstInFirstOut) {
     work[3]->SetResult();
     EXPECT_EQ(trace.back(), "s3 out");
     for (auto& s : sections) EXPECT_EQ(s.AwaiterState(), AwaiterState::Succeeded);
+}
+
+// As C#'s `using`, an error ends the section's hold: the token releases when it is
+// destroyed undisposed, and the scoped form releases even while copies of the token
+// live on (the task that delivered it keeps one).
+ValueTask<> FailingSection(std::shared_ptr<AsyncManager> m, std::shared_ptr<TaskCompletionSource<>> work) {
+    auto token = co_await m->Wait();
+    co_await work->Task();
+    throw System::InvalidOperationException("section failed");
+}
+
+ValueTask<> ScopedSection(ValueTask<std::shared_ptr<AsyncLock>> wait, std::shared_ptr<TaskCompletionSource<>> work) {
+    AsyncLock::Scope hold(co_await wait);
+    co_await work->Task();
+    throw System::InvalidOperationException("section failed");
+}
+
+TEST(AsyncLock, SectionThatRaisesReleasesTheLock) {
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "scoped" : "token");
+        auto m = std::make_shared<AsyncManager>();
+        auto held = m->Wait();  // the section queues behind this holder
+        auto work = std::make_shared<TaskCompletionSource<>>();
+        std::optional<ValueTask<std::shared_ptr<AsyncLock>>> kept;  // the caller keeps the section's task
+        ValueTask<> section;
+        if (scoped) {
+            kept = m->Wait();
+            section = ScopedSection(*kept, work);
+        } else {
+            section = FailingSection(m, work);
+        }
+        auto next = m->Wait();
+        held.Result()->Dispose();
+        work->SetResult();
+        EXPECT_EQ(section.AwaiterState(), AwaiterState::Faulted);
+        ASSERT_TRUE(next.IsCompleted()) << "the next holder waits for ever";
+        next.Result()->Dispose();
+        EXPECT_TRUE(m->Wait().IsCompleted());
+    }
 }
 
 TEST(AsyncLock, NotReentrantAndDisposeOfManagerChangesNothing) {

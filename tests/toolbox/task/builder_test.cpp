@@ -307,6 +307,38 @@ TEST_F(BuilderTest, SourcesCompletingInsideRegistrationDoNotNest) {
     EXPECT_EQ(t, ValueTask<int>(kDepth)) << "never really suspended";
 }
 
+// A foreign source that resumes the awaiting method from inside the registration, as
+// a scheduler running it at once would, and then goes on in its own code. The method
+// ends meanwhile and frees its frame, which held the only reference to the source.
+class ResumesInsideRegistration : public IAwaiter<> {
+public:
+    Norq::Game::AwaiterState AwaiterState() const override {
+        return done_ ? Norq::Game::AwaiterState::Succeeded : Norq::Game::AwaiterState::Pending;
+    }
+    bool IsCompleted() const override { return done_; }
+    void GetResult() override {}
+    void OnCompleted(Continuation c) override { UnsafeOnCompleted(std::move(c)); }
+    void UnsafeOnCompleted(Continuation c) override {
+        done_ = true;
+        c.Coroutine().resume();
+        ++registrations_;
+    }
+
+private:
+    bool done_ = false;
+    int registrations_ = 0;
+};
+
+ValueTask<int> AwaitsAForeignSource() {
+    co_await ValueTask<>(std::make_shared<ResumesInsideRegistration>());
+    co_return 7;
+}
+
+TEST_F(BuilderTest, SourceResumingTheMethodInsideItsRegistrationOutlivesTheFrame) {
+    ValueTask<int> t = AwaitsAForeignSource();
+    EXPECT_EQ(t.Result(), 7);
+}
+
 // A callback continuation on a method's task runs when the method ends.
 TEST_F(BuilderTest, CallbackContinuationOnMethodTask) {
     auto p = std::make_shared<TaskCompletionSource<int>>();

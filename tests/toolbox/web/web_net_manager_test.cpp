@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <thread>
+#include <optional>
+
+#include <unistd.h>
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/frame_driver.h"
@@ -457,19 +461,113 @@ TEST_F(WebNetManagerTest, ACallbackMayReleaseTheManagerDuringTheStep) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
-TEST_F(WebNetManagerTest, AStepErrorDoesNotCutOffTheOtherCompletionsOfThePoll) {
-    server.Route("GET", "/missing", {.status = 404, .delay = std::chrono::milliseconds(30)});
-    server.Route("GET", "/late-ok", {.body = "{\"name\":\"b\",\"level\":2}", .delay = std::chrono::milliseconds(30)});
+// A hook of the step may dispose the request or reset the client: the step goes on in
+// order and still raises the address error made of what it read before calling out.
+TEST_F(WebNetManagerTest, AHookThatDisposesTheRequestOrResetsTheClientLeavesTheStepWhole) {
+    server.Route("GET", "/missing", {.status = 404, .body = "{}"});
     manager->SetServer(server.Url());
-    auto failing = manager->Http_Get_RequestAsync("/missing");
-    auto fine = IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, "/late-ok", ResponseDataType::JsonData);
-    ASSERT_TRUE(PumpUntil(driver, [&] { return server.RequestCount() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    driver.Step();
-    EXPECT_TRUE(failing.IsCompleted());
-    ASSERT_TRUE(fine.IsCompleted());
-    EXPECT_EQ(fine.Result()->level, 2);
-    EXPECT_EQ(reports.size(), 1u);
+    const std::string expected = "Address : " + server.Url("/missing") + "  ,  Error Data : HTTP/1.1 404 Not Found";
+    enum class Hook { After, Completed, Error };
+    struct Case {
+        const char* name;
+        Hook hook;
+        bool resetClient;
+    };
+    const Case cases[] = {
+        {"after disposes", Hook::After, false},          {"completed disposes", Hook::Completed, false},
+        {"error disposes", Hook::Error, false},          {"after resets the client", Hook::After, true},
+        {"completed resets the client", Hook::Completed, true}, {"error resets the client", Hook::Error, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> events;
+        auto act = [&](Hook at, const HttpRequestPtr& r) {
+            if (at != c.hook) return;
+            if (c.resetClient) HttpClient::Reset();
+            else r->Dispose();
+        };
+        manager->SetOnSendRequestAfter([&](const HttpRequestPtr& r, const WebRequestAction&) {
+            events.push_back("after");
+            act(Hook::After, r);
+        });
+        manager->SetOnHttpWebError([&](const HttpRequestPtr& r) {
+            events.push_back("error");
+            act(Hook::Error, r);
+        });
+        reports.clear();
+        manager->Http_Get_Request("/missing?sign=secret",
+                                  [&](const HttpRequestPtr& r) {
+                                      events.push_back("completed");
+                                      act(Hook::Completed, r);
+                                  },
+                                  {}, {});
+        ASSERT_TRUE(PumpUntil(driver, [&] { return !reports.empty(); }));
+        EXPECT_THAT(events, ElementsAre("after", "completed", "error"));
+        EXPECT_EQ(reports, std::vector<std::string>{expected});
+    }
+}
+
+// A hook's error leaves the step where it was raised and reaches the host; the request
+// is disposed all the same.
+TEST_F(WebNetManagerTest, AHookThatRaisesEndsTheStepThereAndTheRequestIsStillDisposed) {
+    server.Route("GET", "/missing", {.status = 404});
+    manager->SetServer(server.Url());
+    struct Case {
+        const char* raisingHook;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"after", {"after"}},
+        {"completed", {"after", "completed"}},
+        {"error", {"after", "completed", "error"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raisingHook);
+        std::vector<std::string> events;
+        HttpRequestPtr seen;
+        auto hook = [&](const char* name, const HttpRequestPtr& r) {
+            events.push_back(name);
+            seen = r;
+            if (std::string(name) == c.raisingHook) throw System::InvalidOperationException(std::string(name) + " broke");
+        };
+        manager->SetOnSendRequestAfter([&](const HttpRequestPtr& r, const WebRequestAction&) { hook("after", r); });
+        manager->SetOnHttpWebError([&](const HttpRequestPtr& r) { hook("error", r); });
+        reports.clear();
+        manager->Http_Get_Request("/missing", [&](const HttpRequestPtr& r) { hook("completed", r); }, {}, {});
+        ASSERT_TRUE(PumpUntil(driver, [&] { return !reports.empty(); }));
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(reports, std::vector<std::string>{std::string(c.raisingHook) + " broke"});
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(seen->IsDisposed());
+    }
+}
+
+// Both requests end in one poll (a local file is read whole inside the poll that first
+// moves its transfer), in either order of sending.
+TEST_F(WebNetManagerTest, AStepErrorDoesNotCutOffTheOtherCompletionsOfThePoll) {
+    const auto dir = std::filesystem::temp_directory_path() / ("norq_web_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "ok.json") << "{\"name\":\"b\",\"level\":2}";
+    const std::string okUrl = "file://" + (dir / "ok.json").string();
+    const std::string absentUrl = "file://" + (dir / "absent.json").string();
+    for (const bool failingFirst : {true, false}) {
+        SCOPED_TRACE(failingFirst ? "failing one sent first" : "failing one sent second");
+        reports.clear();
+        std::optional<ValueTask<HttpRequestPtr>> failing;
+        std::optional<ValueTask<std::shared_ptr<Sample>>> fine;
+        if (!failingFirst)
+            fine.emplace(IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, okUrl, ResponseDataType::JsonData));
+        failing.emplace(manager->Http_Get_RequestAsync(absentUrl));
+        if (failingFirst)
+            fine.emplace(IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, okUrl, ResponseDataType::JsonData));
+        driver.Step();
+        EXPECT_TRUE(failing->IsCompleted());
+        ASSERT_TRUE(fine->IsCompleted());
+        EXPECT_EQ(fine->Result()->level, 2);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_THAT(reports[0], HasSubstr("Address : " + absentUrl + "  ,  Error Data : "));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

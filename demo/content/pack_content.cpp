@@ -1,0 +1,22 @@
+// Packs a content manifest into bundles and a catalog:
+//   norq_pack_content <manifest.json> <output folder>
+#include <cstdio>
+#include <exception>
+
+#include "platform/assets/asset_packer.h"
+#include "platform/core/exceptions.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <manifest.json> <output folder>\n", argv[0]);
+        return 2;
+    }
+    try {
+        const auto catalog = Norq::Platform::AssetPacker::PackManifest(argv[1], argv[2]);
+        std::printf("packed %zu assets into %zu bundles\n", catalog.assets.size(), catalog.bundles.size());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", System::ExceptionText(e).c_str());
+        return 1;
+    }
+}

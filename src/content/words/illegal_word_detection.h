@@ -1,0 +1,41 @@
+#pragma once
+// Finds the words of the sensitive-word list in a text and masks them. Positions and
+// spans count the UTF-16 units of the UTF-8 text, as the hot-update code counts them.
+// Units of a fixed skip list (blanks, punctuation, symbols) inside a word are passed
+// over, so "a b" is found when "ab" is listed. One list per process, built by Init
+// and read by any number of threads at once.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IllegalWordDetection {
+public:
+    IllegalWordDetection() = delete;
+
+    // Adds the words to the list. Each entry's ASCII capitals are lowered in place;
+    // empty entries are ignored. An empty list changes nothing; a list with no
+    // non-empty entry raises System::OverflowException and changes nothing either.
+    // The new list is published only once it is complete.
+    static void Init(std::vector<std::string>& words);
+
+    // Start index -> span (skipped units inside included) of every word found, left to
+    // right, never overlapping; from one start the shortest listed word of two or more
+    // units wins over a one-unit word. An empty text gives an empty map; any other
+    // text before the first successful Init raises System::InvalidOperationException.
+    static std::map<int32_t, int32_t> DetectIllegalWords(std::string_view text);
+
+    // Writes the first UTF-16 unit of `mask` over every unit of every found word, in
+    // `text` itself, and returns `text`. A code point of two units becomes two mask
+    // units; every byte outside the found words stays as it was. Nothing found: the
+    // text is untouched (and `mask` is not read).
+    static std::string& Filter(std::string& text, std::string_view mask);
+
+    // The units passed over inside a word (348 units, some twice).
+    static std::u16string_view SkipCharacters();
+
+    // Drops the list (the state before the first Init).
+    static void ResetForTests();
+};

@@ -1,0 +1,62 @@
+#pragma once
+// A first-in first-out queue of 64-bit ids on a power-of-two ring. It keeps its
+// storage when emptied, so a queue that is drained and refilled every frame
+// allocates only while it grows past its largest size so far.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace Norq::Game::detail {
+
+class IdQueue {
+public:
+    IdQueue() = default;
+    IdQueue(const IdQueue&) = delete;
+    IdQueue& operator=(const IdQueue&) = delete;
+
+    size_t Count() const { return count_; }
+
+    void Enqueue(int64_t id) {
+        if (count_ == capacity_) Grow();
+        items_[(head_ + count_) & (capacity_ - 1)] = id;
+        ++count_;
+    }
+    // The queue must not be empty.
+    int64_t Dequeue() {
+        const int64_t id = items_[head_];
+        head_ = (head_ + 1) & (capacity_ - 1);
+        --count_;
+        return id;
+    }
+    // The entry `k` places behind the front (k < Count()).
+    int64_t Peek(size_t k) const { return items_[(head_ + k) & (capacity_ - 1)]; }
+    void Clear() {
+        head_ = 0;
+        count_ = 0;
+    }
+    friend void swap(IdQueue& a, IdQueue& b) noexcept {
+        std::swap(a.items_, b.items_);
+        std::swap(a.capacity_, b.capacity_);
+        std::swap(a.head_, b.head_);
+        std::swap(a.count_, b.count_);
+    }
+
+private:
+    void Grow() {
+        const size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
+        auto items = std::make_unique<int64_t[]>(capacity);
+        for (size_t i = 0; i < count_; ++i) items[i] = items_[(head_ + i) & (capacity_ - 1)];
+        items_ = std::move(items);
+        capacity_ = capacity;
+        head_ = 0;
+    }
+
+    std::unique_ptr<int64_t[]> items_;
+    size_t capacity_ = 0;  // zero or a power of two
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
+}  // namespace Norq::Game::detail

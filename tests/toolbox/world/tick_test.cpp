@@ -1,0 +1,279 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/core/exceptions.h"
+#include "platform/engine/scenes.h"
+#include "platform/engine/unhandled_error.h"
+#include "world_fixture.h"
+
+namespace Norq::Tests::WorldTests {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+// Counts the reports of errors that left an engine callback.
+struct Reports {
+    int count = 0;
+    std::string last;
+    Reports() {
+        Platform::UnhandledError::SetHook([this](std::exception_ptr e) {
+            ++count;
+            last = System::ExceptionMessage(e);
+        });
+    }
+    ~Reports() { Platform::UnhandledError::ResetHook(); }
+};
+
+class TickTest : public WorldTest {
+protected:
+    // A world whose own fixed-step loop never runs in these tests.
+    std::shared_ptr<World> Quiet() { return World::Create("quiet", 1000.0f); }
+};
+
+TEST_F(TickTest, FixedStepLoopPassesPerFrame) {
+    struct Case {
+        const char* name;
+        float step;
+        std::vector<float> frames;
+        std::vector<int> passes;
+        std::vector<float> timers;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"default", 0.02f, {0.05f, 0.005f, 0.03f}, {2, 0, 2}, {}},
+        {"one long frame keeps a step", 0.02f, {0.1f}, {4}, {0.02f}},
+        {"exactly one step runs nothing yet", 0.25f, {0.25f, 0.25f, 0.5f}, {0, 1, 2}, {0.25f, 0.25f, 0.25f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::ResetForTests();
+        ComponentEventSystem::ResetForTests();
+        auto world = World::Create("w", c.step);
+        Register<NotesWorldUpdate, CompA>("s");
+        world->CreateEntity()->AddComponent(Named<CompA>("a"));
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_EQ(Frame(c.frames[i]).size(), static_cast<size_t>(c.passes[i])) << "frame " << i;
+            if (!c.timers.empty()) {
+                EXPECT_FLOAT_EQ(world->GetTimeTick()->Timer(), c.timers[i]);
+            }
+        }
+    }
+}
+
+// A component's calls by where it was added: before a frame, from an update pass,
+// from a physics step. Each frame of 0.02 s runs one physics step, then the update.
+TEST_F(TickTest, FirstCallsByWhereTheComponentWasAdded) {
+    struct Case {
+        const char* name;
+        const char* addFrom;  // "" before the first frame, else the call that adds it
+        std::vector<std::vector<std::string>> frames;
+    };
+    const Case cases[] = {
+        {"before a frame",
+         "",
+         {{"s.Start:x", "s.Fixed:p", "s.Fixed:x", "s.Update:p", "s.Update:x"},
+          {"s.Fixed:p", "s.Fixed:x", "s.Update:p", "s.Update:x"}}},
+        // Update waits two frames, ahead of the older entry; the start and fixed queues
+        // were not in a pass, so the next physics step serves them.
+        {"during an update pass",
+         "Update",
+         {{"s.Fixed:p", "s.Update:p", "s.Awake:x"},
+          {"s.Start:x", "s.Fixed:p", "s.Fixed:x", "s.Update:p"},
+          {"s.Fixed:p", "s.Fixed:x", "s.Update:x", "s.Update:p"}}},
+        // The frame's own start pass and update pass serve it; the fixed queue waits.
+        {"during a physics step",
+         "Fixed",
+         {{"s.Fixed:p", "s.Awake:x", "s.Start:x", "s.Update:p", "s.Update:x"},
+          {"s.Fixed:p", "s.Update:p", "s.Update:x"},
+          {"s.Fixed:x", "s.Fixed:p", "s.Update:p", "s.Update:x"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::ResetForTests();
+        ComponentEventSystem::ResetForTests();
+        auto world = Quiet();
+        auto sys = Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate, NotesFixedUpdate>, CompA>("s");
+        auto holder = world->CreateEntity();
+        holder->AddComponent(Named<CompA>("p"));
+        Frame();  // p's start
+        auto target = world->CreateEntity();
+        const std::string from = c.addFrom;
+        bool added = false;
+        if (from.empty()) {
+            target->AddComponent(Named<CompA>("x"));
+            Take();
+        } else {
+            sys->act = [&](std::string_view what, ComponentBase* comp) {
+                if (added || what != from || comp->Name() != "p") return;
+                added = true;
+                target->AddComponent(Named<CompA>("x"));
+            };
+        }
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_THAT(Frame(), ElementsAreArray(c.frames[i])) << "frame " << i + 1;
+        }
+    }
+}
+
+TEST_F(TickTest, AwakeAtOnceThenStartOnceThenUpdates) {
+    auto world = Quiet();
+    Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate>, CompA>("s");
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    EXPECT_THAT(Take(), ElementsAre("s.Awake:a"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Start:a", "s.Update:a"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+}
+
+TEST_F(TickTest, EachSystemIsCalledOnlyForItsOwnInterfaces) {
+    auto world = Quiet();
+    Register<NotesUpdate, CompA>("u1");
+    Register<NotesStart, CompA>("st");
+    Register<NotesUpdate, CompA>("u2");
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    EXPECT_THAT(Frame(), ElementsAre("st.Start:a", "u1.Update:a", "u2.Update:a"));
+    EXPECT_THAT(Frame(), ElementsAre("u1.Update:a", "u2.Update:a"));
+}
+
+// A system added later is called by the queues the component joined, not others.
+TEST_F(TickTest, LaterSystemsJoinOnlyTheQueuesAlreadyJoined) {
+    auto world = Quiet();
+    Register<NotesUpdate, CompA>("u");
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    Frame();
+    Register<NoteSystem<NotesUpdate, NotesFixedUpdate>, CompA>("late");
+    EXPECT_THAT(Frame(), ElementsAre("u.Update:a", "late.Update:a"));
+}
+
+TEST_F(TickTest, InactiveAtTheStartPassMeansNoStartEver) {
+    auto world = Quiet();
+    Register<NoteSystem<NotesStart, NotesUpdate>, CompA>("s");
+    auto e = world->CreateEntity();
+    e->AddComponent(Named<CompA>("a"));
+    e->SetIsActive(false);
+    EXPECT_THAT(Frame(), IsEmpty());
+    e->SetIsActive(true);
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+}
+
+TEST_F(TickTest, DisabledComponentsStayQueuedAndResume) {
+    auto world = Quiet();
+    Register<NotesUpdate, CompA>("s");
+    auto a = world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    a->SetEnabled(false);
+    EXPECT_THAT(Frame(), IsEmpty());
+    EXPECT_THAT(Frame(), IsEmpty());
+    a->SetEnabled(true);
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+}
+
+TEST_F(TickTest, RemovedComponentIsDisposedAndNeverCalledAgain) {
+    auto world = Quiet();
+    Register<NoteSystem<NotesUpdate, NotesDispose>, CompA>("s1");
+    Register<NotesDispose, CompA>("s2");
+    auto e = world->CreateEntity();
+    e->AddComponent(Named<CompA>("a"));
+    Frame();
+    e->RemoveComponent<CompA>();
+    EXPECT_THAT(Take(), ElementsAre("s1.Dispose:a", "s2.Dispose:a"));
+    EXPECT_THAT(Frame(), IsEmpty());
+}
+
+// Removal during a pass: the component stays usable for the rest of its calls, and
+// one later in the queue is dropped.
+TEST_F(TickTest, RemovalDuringAPass) {
+    auto world = Quiet();
+    auto first = Register<NoteSystem<NotesUpdate, NotesDispose>, CompA>("s1");
+    Register<NotesUpdate, CompA>("s2");
+    Register<NotesUpdate, CompC>("c");
+    auto e = world->CreateEntity();
+    std::weak_ptr<ComponentBase> watchA = e->AddComponent(Named<CompA>("a"));
+    auto other = world->CreateEntity();
+    other->AddComponent(Named<CompC>("c"));
+    Frame();
+
+    first->act = [&](std::string_view what, ComponentBase* c) {
+        if (what != "Update") return;
+        e->RemoveComponent<CompA>();
+        other->RemoveComponent<CompC>();
+        log.push_back("after:" + std::to_string(c->InstanceID()));  // still readable
+    };
+    EXPECT_THAT(Frame(), ElementsAre("s1.Update:a", "s1.Dispose:a", "after:0", "s2.Update:a"));
+    EXPECT_TRUE(watchA.expired());  // released once the pass ended
+    EXPECT_THAT(Frame(), IsEmpty());
+}
+
+TEST_F(TickTest, SystemErrorSkipsTheRestOfTheFrame) {
+    Reports reports;
+    auto w1 = World::Create("w1", 0.02f);
+    auto w2 = World::Create("w2", 0.02f);
+    auto sys = Register<NoteSystem<NotesUpdate, NotesWorldUpdate>, CompA>("s");
+    for (const char* name : {"a", "b", "c"}) w1->CreateEntity()->AddComponent(Named<CompA>(name));
+    w2->CreateEntity()->AddComponent(Named<CompA>("d"));
+    bool fail = true;
+    sys->act = [&](std::string_view what, ComponentBase* c) {
+        if (fail && what == "Update" && c->Name() == "b") {
+            fail = false;
+            throw std::runtime_error("boom");
+        }
+    };
+    // Frames of 0.03 s: each world's loop runs one pass.
+    EXPECT_THAT(Frame(0.03f), ElementsAre("s.Update:a", "s.Update:b"));
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.last, "boom");
+    // b left its queue; c was next in it; a waits in the spare queue one frame.
+    EXPECT_THAT(Frame(0.03f), ElementsAre("s.Update:c", "s.World:a", "s.World:b", "s.World:c", "s.Update:d",
+                                          "s.World:d"));
+    EXPECT_THAT(Frame(0.03f),
+                ElementsAre("s.Update:a", "s.Update:c", "s.World:a", "s.World:b", "s.World:c", "s.Update:d",
+                            "s.World:d"));
+}
+
+TEST_F(TickTest, WorldsTickInCreationOrderAndAWorldMadeMidTickWaits) {
+    auto w1 = World::Create("w1", 1000.0f);
+    auto w2 = World::Create("w2", 1000.0f);
+    auto sys = Register<NotesUpdate, CompA>("s");
+    w1->CreateEntity()->AddComponent(Named<CompA>("one"));
+    w2->CreateEntity()->AddComponent(Named<CompA>("two"));
+    sys->act = [&](std::string_view, ComponentBase* c) {
+        if (c->Name() != "one" || World::GetWorld("late")) return;
+        World::Create("late", 1000.0f)->CreateEntity()->AddComponent(Named<CompA>("late"));
+    };
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:one", "s.Update:two"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:one", "s.Update:two", "s.Update:late"));
+}
+
+// A loop that cannot take a step off its timer stops instead of hanging.
+TEST_F(TickTest, FixedStepLoopEndsWhenTheStepCannotAdvanceIt) {
+    auto world = World::Create("w", 0.02f);
+    Register<NotesWorldUpdate, CompA>("s");
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    EXPECT_EQ(Frame(1e9f).size(), 1u);
+    EXPECT_EQ(world->GetTimeTick()->Timer(), 0.0f);
+
+    world->GetTimeTick()->WorldDeltaTime = 0.0f;  // a public field
+    EXPECT_THAT(Frame(0.05f), IsEmpty());
+    world->GetTimeTick()->WorldDeltaTime = 1e-9f;  // below the timer's precision
+    EXPECT_EQ(Frame(0.05f).size(), 1u);
+}
+
+TEST_F(TickTest, WorldEngineIsOnePersistentComponent) {
+    Game::WorldEngine::Init();  // the fixture made it already
+    auto object = MarletEngine::SceneObject::Find("WorldEngine");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetScene(), MarletEngine::Scenes::KeptScene());
+    EXPECT_EQ(object->GetComponents<Game::WorldEngine>().size(), 1u);
+    Register<NotesUpdate, CompA>("s");
+    Default()->CreateEntity()->AddComponent(Named<CompA>("a"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+
+    MarletEngine::Object::DestroyImmediate(object);
+    EXPECT_THAT(Frame(), IsEmpty());
+    Game::WorldEngine::Init();
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+}
+
+}  // namespace
+}  // namespace Norq::Tests::WorldTests
