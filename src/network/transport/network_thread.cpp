@@ -288,6 +288,14 @@ void ANetworkThread::Carry(Command& command) {
             break;
         case Command::Kind::Connect:
             carried_.store(command.given, std::memory_order_release);
+            // After an error that left the link up (a frame the link refused), the
+            // client would only warn: the broken link ends first, as one of the
+            // replaced attempt.
+            if (workerLinkFailed_ && IsClientConnected()) {
+                DisconnectClient();
+                LinkEnded();
+            }
+            workerLinkFailed_ = false;
             workerAttempt_ = command.attempt;
             workerAttemptOpen_ = true;
             stash_.clear();
@@ -340,12 +348,14 @@ void ANetworkThread::ReceiveFrame(std::span<const uint8_t> frame) {
 void ANetworkThread::LinkEnded() {
     if (!workerAttemptOpen_) return;
     workerAttemptOpen_ = false;
+    workerLinkFailed_ = false;
     stash_.clear();
     std::lock_guard lock(mutex_);
     pending_.disconnects.push_back(Notice::Of(workerAttempt_, onDisconnected_));
 }
 
 void ANetworkThread::LinkError(int32_t code, std::string text) {
+    if (IsClientConnected()) workerLinkFailed_ = true;
     pending_.errors.push_back(Notice::Error(workerAttempt_, code, std::move(text)));
 }
 

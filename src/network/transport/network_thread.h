@@ -207,6 +207,7 @@ private:
     // Worker thread.
     uint64_t workerAttempt_ = 0;
     bool workerAttemptOpen_ = false;
+    bool workerLinkFailed_ = false;  // an error was reported on a link that is still up
     std::deque<std::vector<uint8_t>> stash_;  // frames of the attempt waiting for its link
     Box pending_;                             // this turn's notices
 };

@@ -228,6 +228,23 @@ TEST_F(KcpInThread, ReconnectFromTheEndNoticeIsNotFailedByTheErrorThatFollows) {
     EXPECT_TRUE(transport->IsLinkUp());
 }
 
+// An error that leaves the link up (a frame the link refuses): a reconnect from its
+// notice gets a new link instead of the client's "already connected" warning.
+TEST_F(KcpInThread, ReconnectFromTheErrorNoticeOfALiveLinkGetsANewAttempt) {
+    ASSERT_TRUE(Up());
+    auto again = std::make_shared<bool>(true);
+    transport->SetOnError(transport->OnError() + System::Action<int32_t, const std::string&>(
+                                                     [this, again](int32_t, const std::string&) {
+                                                         if (std::exchange(*again, false)) Connect();
+                                                     }));
+    transport->Send(std::vector<uint8_t>(transport->MaxFrameSize() + 1, 0x01));
+    ASSERT_TRUE(RunUntil([&] { return Count("connect") == 2; }));
+    Steps(20);
+    EXPECT_EQ(lines, (std::vector<std::string>{"connect", "error:4", "connect"}));
+    EXPECT_TRUE(transport->IsLinkUp());
+    EXPECT_TRUE(RunUntil([&] { return server.Ended().size() == 1 && server.Connections().size() == 1; }));
+}
+
 struct DisposeCase {
     const char* name;
     bool linkUp;
