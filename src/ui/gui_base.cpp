@@ -1,9 +1,19 @@
 #include "ui/gui_base.h"
 
+#include "container/provider/service_provider_service_extensions.h"
+#include "container/registry/container_manager.h"
+#include "platform/assets/asset_store.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
+#include "platform/log/engine_log.h"
+#include "platform/ui/canvas.h"
+#include "ui/ui_helper.h"
+#include "ui/ui_manager.h"
 
-NORQ_TYPE(Norq::Game::AGuiBase) {}
+NORQ_TYPE(Norq::Game::AGuiBase) { b.Interfaces<Norq::Game::ISort>(); }
+NORQ_TYPE_EXTERN(Norq::Game::UIType) {}
+NORQ_TYPE_EXTERN(Norq::Game::UiShowMode) {}
 NORQ_TYPE(Norq::Game::UIRenameAttribute) {
     b.Base<System::Attribute>().Ctor<std::string>({System::Param("name")});
 }
@@ -25,11 +35,172 @@ std::string ToText(UIType type) {
     return System::ToText(static_cast<int32_t>(type));
 }
 
+std::string ToText(UiShowMode mode) {
+    switch (mode) {
+        case UiShowMode::Normal: return "Normal";
+        case UiShowMode::StackType: return "StackType";
+        case UiShowMode::HideOther: return "HideOther";
+        case UiShowMode::CloseOther: return "CloseOther";
+    }
+    return System::ToText(static_cast<int32_t>(mode));
+}
+
 AGuiBase::AGuiBase() = default;
 AGuiBase::~AGuiBase() = default;
 
-ValueTask<> AGuiBase::OpenUI() { return ValueTask<>::CompletedTask(); }
-void AGuiBase::CloseUI() {}
+std::shared_ptr<AGuiBase> AGuiBase::Keep() {
+    // Empty for a panel nobody holds by shared_ptr (a test's local panel).
+    return std::dynamic_pointer_cast<AGuiBase>(weak_from_this().lock());
+}
+
+std::shared_ptr<MarletEngine::RectTransform> AGuiBase::CanvasRectTransform() const {
+    return canvas_ ? std::dynamic_pointer_cast<MarletEngine::RectTransform>(canvas_->GetTransform()) : nullptr;
+}
+
+std::shared_ptr<MarletEngine::RectTransform> AGuiBase::SelfRectTransform() const {
+    return sceneObject_ ? std::dynamic_pointer_cast<MarletEngine::RectTransform>(sceneObject_->GetTransform()) : nullptr;
+}
+
+void AGuiBase::ApplyVisibility(bool shown) {
+    if (IsNotLoadSceneObject()) return;
+    if (!MarletEngine::Alive(canvasGroup_)) {
+        // C# raised here on the missing group; name the panel instead of crashing.
+        throw System::NullReferenceException("The panel " + GetType()->FullName() +
+                                             " has no canvas group: its template was never bound.");
+    }
+    canvasGroup_->SetAlpha(shown ? 1.0f : 0.0f);
+    canvasGroup_->SetInteractable(shown);
+    canvasGroup_->SetBlocksRaycasts(shown);
+}
+
+void AGuiBase::SetIsShow(bool value) {
+    if (value == isShow_) return;
+    isShow_ = value;
+    ApplyVisibility(value);
+}
+
+void AGuiBase::SetIsActivate(bool value) {
+    if (value == isActivate_) return;
+    isActivate_ = value;
+    if (MarletEngine::Alive(sceneObject_)) sceneObject_->SetActive(value);
+}
+
+// ---------------------------------------------------------------------------
+// Base hooks
+
+ValueTask<> AGuiBase::OpenUI() {
+    SetIsActivate(true);
+    SetIsShow(true);
+    return ValueTask<>::CompletedTask();
+}
+
+void AGuiBase::CloseUI() {
+    SetIsActivate(false);
+    SetIsShow(false);
+}
+
+void AGuiBase::HideUI() { SetIsShow(false); }
+void AGuiBase::ShowUI() { SetIsShow(true); }
+
+ValueTask<> AGuiBase::InitUI() { return ValueTask<>::CompletedTask(); }
+
+void AGuiBase::Event(const System::ObjectPtr&, const System::ObjectPtr&) {}
+
+void AGuiBase::SetSoloCanvas() {
+    if (!IsDynamicUI() || Order() == 0 || IsNotLoadSceneObject() || !MarletEngine::Alive(sceneObject_)) return;
+    sceneObject_->SetActive(true);
+    auto canvas = sceneObject_->GetComponent<MarletEngine::Canvas>();
+    if (!canvas) canvas = sceneObject_->AddComponent<MarletEngine::Canvas>();
+    canvas->SetOverrideSorting(true);
+    canvas->SetSortingOrder(Order());
+    sceneObject_->SetActive(false);
+}
+
+// ---------------------------------------------------------------------------
+// Guarded steps
+
+ValueTask<> AGuiBase::Open() {
+    if (isActivate_ || isUnload_) co_return;
+    const auto keep = Keep();
+    co_await OpenUI();
+    if (const auto callback = OnOpenUI) callback();
+}
+
+void AGuiBase::Close() {
+    if (!isActivate_ || isUnload_) return;
+    const auto keep = Keep();
+    CloseUI();
+    if (const auto callback = OnCloseUI) callback();
+}
+
+void AGuiBase::Hide() {
+    if (!isActivate_ || !isShow_ || isUnload_) return;
+    const auto keep = Keep();
+    HideUI();
+    if (const auto callback = OnHideUI) callback();
+}
+
+void AGuiBase::Show() {
+    if (!isActivate_ || isShow_ || isUnload_) return;
+    const auto keep = Keep();
+    ShowUI();
+    if (const auto callback = OnShowUI) callback();
+}
+
+// ---------------------------------------------------------------------------
+// Load, bind, unload
+
+Platform::AssetOperationHandle AGuiBase::LoadUIAsset(const std::shared_ptr<MarletEngine::Canvas>& canvas) {
+    if (!isUnload_) return {};
+    isUnload_ = false;
+    try {
+        if (IsNotLoadSceneObject()) return {};
+        if (!resourceLocation_) {
+            Platform::EngineLog::LogError(" " + GetType()->FullName() + " , 没有找到资源 ResourceLocation 是null的 ");
+            return {};
+        }
+        canvas_ = canvas;
+        const auto provider = ContainerManager::BaseProvider();
+        uiManager_ = provider ? ServiceProviderServiceExtensions::GetService<IUIManager>(provider) : nullptr;
+        handle_ = Platform::AssetStore::InstantiateAsync(resourceLocation_, canvas ? canvas->GetTransform() : nullptr,
+                                                         false, true);
+        SetIsActivate(false);
+        SetIsShow(false);
+        return handle_;
+    } catch (const std::exception& e) {
+        Platform::EngineLog::LogError(System::Format(" {0} , {1} , {2} ", GetType()->FullName(),
+                                                     resourceLocation_ ? resourceLocation_->ToString() : std::string(),
+                                                     System::ExceptionText(e)));
+        throw;
+    }
+}
+
+void AGuiBase::InitUIObject(const std::shared_ptr<MarletEngine::SceneObject>& sceneObject) {
+    if (!sceneObject) return;
+    sceneObject_ = sceneObject;
+    canvasGroup_ = sceneObject->GetComponent<MarletEngine::CanvasGroup>();
+    if (!canvasGroup_) canvasGroup_ = sceneObject->AddComponent<MarletEngine::CanvasGroup>();
+    if (IsSelfAdaption()) UIHelper::SelfAdaption(SelfRectTransform());
+    const auto keep = Keep();
+    if (const auto callback = OnLoadUI) callback();
+    SetSoloCanvas();
+    if (MarletEngine::Alive(sceneObject_)) sceneObject_->SetActive(false);
+}
+
+void AGuiBase::Unload() {
+    const auto keep = Keep();
+    SetIsShow(false);
+    if (const auto callback = OnReleaseUI) callback(keep);
+    UnloadUI();
+    if (!IsNotLoadSceneObject()) {
+        if (MarletEngine::Alive(sceneObject_)) sceneObject_->SetActive(false);
+        // A panel whose load never started (no location) has no handle to release.
+        if (handle_.IsValid()) Platform::AssetStore::Release(handle_);
+    }
+    isUnload_ = true;
+}
+
+// ---------------------------------------------------------------------------
 
 UIRenameAttribute::UIRenameAttribute(std::string name) : NewName(std::move(name)) {}
 UIRenameAttribute::~UIRenameAttribute() = default;

@@ -31,10 +31,10 @@ KChannel::KChannel(uint32_t id, std::shared_ptr<IDatagramSocket> socket, const I
     : id_(id),
       remoteEndPoint_(remoteEndPoint),
       isAccept_(isAccept),
-      socket_(std::move(socket)),
-      service_(service),
+      _socket(std::move(socket)),
+      _service(service),
       createTime_(service->TimeNow()),
-      maxMessageSize_(ReliableMaxMessageSize(kWindow)) {
+      _maxMessageSize(ReliableMaxMessageSize(kWindow)) {
     // An accepted channel makes its core when it connects: a flood of requests costs
     // no cores.
     if (!isAccept_) SendHandshake(createTime_);
@@ -48,7 +48,7 @@ int32_t KChannel::ReliableMaxMessageSize(uint32_t receiveWindow) {
 }
 
 std::shared_ptr<System::Object> KChannel::KeepService() const {
-    return service_ && id_ != 0 ? service_->KeepAlive() : nullptr;
+    return _service && id_ != 0 ? _service->KeepAlive() : nullptr;
 }
 
 void KChannel::SendHandshake(uint32_t now) {
@@ -58,42 +58,42 @@ void KChannel::SendHandshake(uint32_t now) {
         return;
     }
     try {
-        auto buffer = service_->SendBuffer().first(kHandshakeRequestSize);
+        auto buffer = _service->SendBuffer().first(kHandshakeRequestSize);
         DataStream stream(buffer);
         stream.WriteByte(static_cast<uint8_t>(KcpProtocolType::Handshake));
         stream.WriteByte(0);
         stream.WriteUInt(id_);
-        socket_->SendTo(buffer, remoteEndPoint_);
+        _socket->SendTo(buffer, remoteEndPoint_);
     } catch (const std::exception& e) {
         // Tried again at the next request time; the time-out still ends the attempts.
         NorqLog::Error(e);
     }
-    service_->AddToUpdate(now + HandshakeInterval, id_);
+    _service->AddToUpdate(now + HandshakeInterval, id_);
     NorqLog::Debug(Format("kcp 发送连接握手: id={0}", id_));
 }
 
 void KChannel::CreateKcp(uint32_t conversation) {
-    kcp_ = std::make_unique<Kcp>(conversation, [this](const uint8_t* bytes, size_t count) { OnKcpOutput(bytes, count); });
-    kcp_->SetNoDelay(1, 10, 2, true);
-    kcp_->SetWindowSize(kWindow, kWindow);
-    kcp_->SetMtu(kKcpMtu);
-    kcp_->SetDeadLink(40);
-    maxMessageSize_ = ReliableMaxMessageSize(kWindow);
+    _kcp = std::make_unique<Kcp>(conversation, [this](const uint8_t* bytes, size_t count) { OnKcpOutput(bytes, count); });
+    _kcp->SetNoDelay(1, 10, 2, true);
+    _kcp->SetWindowSize(kWindow, kWindow);
+    _kcp->SetMtu(kKcpMtu);
+    _kcp->SetDeadLink(40);
+    _maxMessageSize = ReliableMaxMessageSize(kWindow);
 }
 
 void KChannel::Send(std::span<const uint8_t> message) {
     if (id_ == 0) return;
     // Refused here, before it can wait in the queue and fail the connection later.
-    if (message.size() > static_cast<size_t>(maxMessageSize_)) {
+    if (message.size() > static_cast<size_t>(_maxMessageSize)) {
         throw System::NotSupportedException(
             Format("kcp发送消息过大: id={0} size={1} maxSize={2}", id_, static_cast<uint64_t>(message.size()),
-                   maxMessageSize_));
+                   _maxMessageSize));
     }
-    if (!isConnected_ || !kcp_) {
-        waitSendMessages_.emplace_back(message.begin(), message.end());
+    if (!isConnected_ || !_kcp) {
+        _waitSendMessages.emplace_back(message.begin(), message.end());
         return;
     }
-    if (kcp_->WaitSendCount() < MaxWaitSend) {
+    if (_kcp->WaitSendCount() < MaxWaitSend) {
         SendToKcp(message);
     } else {
         OnError(kErrorMessageSize);
@@ -102,7 +102,7 @@ void KChannel::Send(std::span<const uint8_t> message) {
 
 void KChannel::SendToKcp(std::span<const uint8_t> message) {
     if (id_ == 0) return;
-    kcp_->Send(message);
+    _kcp->Send(message);
 }
 
 void KChannel::Update(uint32_t now) {
@@ -112,41 +112,41 @@ void KChannel::Update(uint32_t now) {
         if (!isAccept_) SendHandshake(now);
         return;
     }
-    kcp_->Update(now);
+    _kcp->Update(now);
     if (outputFailed_) {
         ReportOutputFailure();
         return;
     }
-    service_->AddToUpdate(kcp_->Check(now), id_);
+    _service->AddToUpdate(_kcp->Check(now), id_);
 }
 
 void KChannel::OnConnected() {
     if (id_ == 0 || isConnected_) return;
     isConnected_ = true;
-    service_->AddToUpdate(0, id_);
+    _service->AddToUpdate(0, id_);
     NorqLog::Debug(Format("kcp 连接成功: id={0} remoteId={1}", id_, remoteId_));
     // The conversation is the server's channel id on both sides.
     CreateKcp(isAccept_ ? id_ : remoteId_);
     // Sizes were checked when the messages were queued.
-    for (const auto& message : waitSendMessages_) SendToKcp(message);
-    waitSendMessages_.clear();
-    waitSendMessages_.shrink_to_fit();
+    for (const auto& message : _waitSendMessages) SendToKcp(message);
+    _waitSendMessages.clear();
+    _waitSendMessages.shrink_to_fit();
 }
 
 // Called by the service, which holds the channel and itself across the call.
 void KChannel::Receive(std::span<const uint8_t> segment) {
-    if (id_ == 0 || !kcp_) return;
-    kcp_->Input(segment);
+    if (id_ == 0 || !_kcp) return;
+    _kcp->Input(segment);
     while (id_ != 0) {
-        const int n = kcp_->PeekSize();
+        const int n = _kcp->PeekSize();
         if (n < 0) break;
         if (n == 0) {
             OnError(kErrorNetworkReset);
             break;
         }
         // One buffer of the service for every message; the callback copies what it keeps.
-        auto buffer = service_->MessageBuffer(static_cast<size_t>(n));
-        if (kcp_->Receive(buffer) != n) break;
+        auto buffer = _service->MessageBuffer(static_cast<size_t>(n));
+        if (_kcp->Receive(buffer) != n) break;
         if (!DataCallback) continue;
         try {
             // The call holds its own copy of the listener list.
@@ -165,11 +165,11 @@ void KChannel::OnKcpOutput(const uint8_t* bytes, size_t count) {
     if (id_ == 0 || outputFailed_) return;
     try {
         // The header is built apart and sent with the core's packet as it is.
-        auto header = service_->SendBuffer().first(kDataHeaderSize);
+        auto header = _service->SendBuffer().first(kDataHeaderSize);
         DataStream stream(header);
         stream.WriteByte(static_cast<uint8_t>(KcpProtocolType::Data));
         stream.WriteUInt(remoteId_);
-        socket_->SendTo(header, std::span<const uint8_t>(bytes, count), remoteEndPoint_);
+        _socket->SendTo(header, std::span<const uint8_t>(bytes, count), remoteEndPoint_);
         const size_t length = count + kDataHeaderSize;
         if (length > kMaxDatagramSize) {
             NorqLog::Error(Format("kcp发送数据: id={0} size={1} mtu={2}", id_, static_cast<uint64_t>(length), 1200));
@@ -192,7 +192,13 @@ void KChannel::OnError(int32_t code) {
     error_ = code;
     if (ErrorCallback) {
         auto callback = ErrorCallback;
-        callback(id_, code);
+        try {
+            callback(id_, code);
+        } catch (...) {
+            // The channel has failed whatever its listener does.
+            Close();
+            throw;
+        }
     }
     Close();
 }
@@ -205,7 +211,7 @@ void KChannel::Close() {
     id_ = 0;
     // The peer's own Disconnect closed it: nothing goes back.
     if (error_ != SocketError2::RemoteDisconnected) {
-        service_->SendDisconnectMsg(remoteId_, remoteEndPoint_, error_, 3);
+        _service->SendDisconnectMsg(remoteId_, remoteEndPoint_, error_, 3);
     }
     if (DisconnectedCallback) {
         auto callback = DisconnectedCallback;

@@ -85,12 +85,12 @@ private:
     IPEndPoint remoteEndPoint_;
     uint32_t remoteId_ = 0;
     bool isAccept_;
-    std::shared_ptr<IDatagramSocket> socket_;
-    KService* service_;
+    std::shared_ptr<IDatagramSocket> _socket;
+    KService* _service;
     uint32_t createTime_;
-    std::unique_ptr<Norq::Platform::Kcp::Kcp> kcp_;
-    std::vector<std::vector<uint8_t>> waitSendMessages_;
-    int32_t maxMessageSize_;
+    std::unique_ptr<Norq::Platform::Kcp::Kcp> _kcp;
+    std::vector<std::vector<uint8_t>> _waitSendMessages;
+    int32_t _maxMessageSize;
     int32_t error_ = 0;
     bool outputFailed_ = false;
 };

@@ -51,10 +51,10 @@ KService::KService(Settings settings)
       socketFactory_(settings.SocketFactory ? std::move(settings.SocketFactory) : UdpSocketFactory()),
       idSource_(settings.IdSource ? std::move(settings.IdSource) : OsRandomIds()),
       maxPendingAccepts_(settings.MaxPendingAccepts),
-      cache_(kMaxDatagramSize),
+      _cache(kMaxDatagramSize),
       sendBuffer_(kMaxDatagramSize),
-      startTime_(clock_()),
-      channels_(4, MaxChannels) {}
+      _startTime(clock_()),
+      _channels(4, MaxChannels) {}
 
 KService::~KService() {
     // No callback may reach a service being destroyed.
@@ -75,7 +75,7 @@ std::shared_ptr<KChannel> KService::Get(uint32_t channelId) const {
     auto it = handles_.find(channelId);
     if (it == handles_.end()) return nullptr;
     std::shared_ptr<KChannel> channel;
-    if (channels_.TryGet(it->second, channel) && channel) {
+    if (_channels.TryGet(it->second, channel) && channel) {
         lastId_ = channelId;
         lastChannel_ = channel;
     }
@@ -92,51 +92,65 @@ uint32_t KService::NewChannelId() const {
 
 std::shared_ptr<KChannel> KService::CreateChannel(const IPEndPoint& remote, bool isAccept) {
     uint32_t handle = 0;
-    if (!channels_.TryAdd(nullptr, handle)) return nullptr;
+    if (!_channels.TryAdd(nullptr, handle)) return nullptr;
     uint32_t id = 0;
     std::shared_ptr<KChannel> channel;
     try {
         id = NewChannelId();
         handles_.emplace(id, handle);
-        channel = std::make_shared<KChannel>(id, socket_, remote, this, isAccept);
+        channel = std::make_shared<KChannel>(id, _socket, remote, this, isAccept);
     } catch (...) {
         handles_.erase(id);
-        channels_.Remove(handle);
+        _channels.Remove(handle);
         throw;
     }
     channel->ErrorCallback = ErrorCallback;
     channel->DataCallback = DataCallback;
     channel->DisconnectedCallback = [this](uint32_t closed) { OnChannelClosed(closed); };
-    channels_.Set(handle, channel);
+    _channels.Set(handle, channel);
     return channel;
 }
 
-void KService::DropPending(const KChannel& channel) {
-    // A server channel is pending until it connects.
-    if (!channel.IsAccept() || channel.IsConnected()) return;
-    auto pending = waitAcceptChannels_.find(PendingKey{channel.RemoteEndPoint(), channel.RemoteId()});
-    if (pending != waitAcceptChannels_.end() && pending->second.get() == &channel) {
-        waitAcceptChannels_.erase(pending);
+namespace {
+
+template <class Map>
+void EraseChannel(Map& map, const typename Map::key_type& key, const KChannel& channel) {
+    auto found = map.find(key);
+    if (found != map.end() && &*found->second == &channel) {
+        map.erase(found);
         return;
     }
     // Its RemoteId was changed by hand since.
-    std::erase_if(waitAcceptChannels_, [&](const auto& entry) { return entry.second.get() == &channel; });
+    std::erase_if(map, [&](const auto& entry) { return &*entry.second == &channel; });
+}
+
+}  // namespace
+
+void KService::DropPending(const KChannel& channel) {
+    if (!channel.IsAccept()) return;
+    const PendingKey key{channel.RemoteEndPoint(), channel.RemoteId()};
+    // A server channel is pending until it connects.
+    if (channel.IsConnected()) {
+        EraseChannel(acceptedChannels_, key, channel);
+    } else {
+        EraseChannel(_waitAcceptChannels, key, channel);
+    }
 }
 
 void KService::RemoveChannel(uint32_t channelId) {
     if (lastId_ == channelId) lastChannel_.reset();
     auto it = handles_.find(channelId);
     if (it == handles_.end()) return;
-    channels_.Remove(it->second);
+    _channels.Remove(it->second);
     handles_.erase(it);
 }
 
 uint32_t KService::Connect(const IPEndPoint& remote) {
-    if (!socket_) {
+    if (!_socket) {
         // Not bound: the first send binds it to an ephemeral port.
         auto socket = socketFactory_();
         ConfigureSocket(*socket);
-        socket_ = std::move(socket);
+        _socket = std::move(socket);
     }
     auto channel = CreateChannel(remote, false);
     if (!channel) throw System::Exception("已达最大连接数量");
@@ -145,11 +159,11 @@ uint32_t KService::Connect(const IPEndPoint& remote) {
 
 void KService::StartServer(const IPEndPoint& local) {
     // A second socket would leave the channels of the first one unread.
-    if (socket_) throw System::InvalidOperationException("kcp 服务已有Socket, 请先Stop");
+    if (_socket) throw System::InvalidOperationException("kcp 服务已有Socket, 请先Stop");
     auto socket = socketFactory_();
     socket->Bind(local);
     ConfigureSocket(*socket);
-    socket_ = std::move(socket);
+    _socket = std::move(socket);
     isServer_ = true;
 }
 
@@ -202,17 +216,18 @@ void KService::Stop() {
     auto keep = KeepAlive();
     std::vector<uint32_t> closed;
     stoppedIds_ = &closed;
-    for (const auto& channel : channels_) {
+    for (const auto& channel : _channels) {
         if (channel) channel->Close();
     }
     stoppedIds_ = nullptr;
-    channels_.Clear();
+    _channels.Clear();
     handles_.clear();
     lastChannel_.reset();
-    waitAcceptChannels_.clear();
-    timeoutChannels_.clear();
-    if (socket_) socket_->Close();
-    socket_.reset();
+    _waitAcceptChannels.clear();
+    acceptedChannels_.clear();
+    _timeoutChannels.clear();
+    if (_socket) _socket->Close();
+    _socket.reset();
     isServer_ = false;
     // The service is stopped before anyone hears of it; it may be gone after a call.
     auto callback = DisconnectedCallback;
@@ -222,27 +237,27 @@ void KService::Stop() {
 
 void KService::AddToUpdate(uint32_t time, uint32_t channelId) {
     if (time == 0) {
-        updateIds_.push_back(channelId);
+        _updateIds.push_back(channelId);
         return;
     }
     const uint64_t now = Elapsed();
     const int64_t due = static_cast<int64_t>(now) + static_cast<int32_t>(time - static_cast<uint32_t>(now));
-    auto it = timeId_.find(due);
-    if (it != timeId_.end()) {
+    auto it = _timeId.find(due);
+    if (it != _timeId.end()) {
         it->second.push_back(channelId);
     } else if (!spareTimerNodes_.empty()) {
         auto node = std::move(spareTimerNodes_.back());
         spareTimerNodes_.pop_back();
         node.key() = due;
         node.mapped().assign(1, channelId);
-        timeId_.insert(std::move(node));
+        _timeId.insert(std::move(node));
     } else {
-        timeId_.Add(due, channelId);
+        _timeId.Add(due, channelId);
     }
 }
 
 void KService::SendDisconnectMsg(uint32_t channelId, const IPEndPoint& endpoint, int32_t error, int times) {
-    if (!socket_) return;
+    if (!_socket) return;
     auto datagram = std::span<uint8_t>(sendBuffer_).first(kDisconnectSize);
     DataStream stream(datagram);
     stream.WriteByte(static_cast<uint8_t>(KcpProtocolType::Disconnect));
@@ -250,7 +265,7 @@ void KService::SendDisconnectMsg(uint32_t channelId, const IPEndPoint& endpoint,
     stream.WriteInt(error);
     for (int i = 0; i < times; ++i) {
         try {
-            socket_->SendTo(datagram, endpoint);
+            _socket->SendTo(datagram, endpoint);
         } catch (const std::exception& e) {
             NorqLog::Error(e);
             return;
@@ -276,26 +291,28 @@ void KService::LateUpdate() {
 
 void KService::ProcessTimers(uint64_t now) {
     // Nothing due costs one comparison with the earliest key.
-    while (!timeId_.empty()) {
-        auto first = timeId_.begin();
+    while (!_timeId.empty()) {
+        auto first = _timeId.begin();
         if (first->first > static_cast<int64_t>(now)) break;
-        updateIds_.insert(updateIds_.end(), first->second.begin(), first->second.end());
-        spareTimerNodes_.push_back(timeId_.extract(first));
+        _updateIds.insert(_updateIds.end(), first->second.begin(), first->second.end());
+        spareTimerNodes_.push_back(_timeId.extract(first));
     }
 }
 
 void KService::CheckAcceptTimeouts(uint32_t now) {
-    if (waitAcceptChannels_.empty()) return;
+    if (_waitAcceptChannels.empty()) return;
     std::vector<std::shared_ptr<KChannel>> due;
-    due.swap(timeoutChannels_);
+    due.swap(_timeoutChannels);
     due.clear();
-    for (const auto& [key, channel] : waitAcceptChannels_) {
+    for (const auto& [key, channel] : _waitAcceptChannels) {
         if (channel->Id() != 0 && !channel->IsConnected() &&
             Reached(now, channel->CreateTime() + ConnectTimeoutTime)) {
             due.push_back(channel);
         }
     }
     for (const auto& channel : due) {
+        // An earlier one's listener may have closed it (or stopped the service).
+        if (channel->Id() == 0) continue;
         try {
             channel->OnError(SocketError2::AcceptTimeout);
         } catch (const std::exception& e) {
@@ -303,29 +320,29 @@ void KService::CheckAcceptTimeouts(uint32_t now) {
         }
     }
     due.clear();
-    if (timeoutChannels_.empty()) due.swap(timeoutChannels_);
+    if (_timeoutChannels.empty()) due.swap(_timeoutChannels);
 }
 
 void KService::ReceiveDatagrams() {
-    while (socket_) {
+    while (_socket) {
         // The socket stays valid while its datagram is handled, even if a callback stops.
-        auto socket = socket_;
+        auto socket = _socket;
         size_t size = 0;
         IPEndPoint from(IPAddress::Any, 0);
         try {
-            if (!socket->ReceiveFrom(cache_, size, from)) return;
+            if (!socket->ReceiveFrom(_cache, size, from)) return;
         } catch (const std::exception& e) {
             // Read again in the next pass, not in a loop on an error that stays.
             NorqLog::Error(e);
             return;
         }
         if (size == 0) continue;
-        if (size > cache_.size()) {
+        if (size > _cache.size()) {
             Dropped("数据报过长", from);
             continue;
         }
         try {
-            HandleDatagram(std::span<uint8_t>(cache_.data(), size), from);
+            HandleDatagram(std::span<uint8_t>(_cache.data(), size), from);
         } catch (const std::exception& e) {
             ListenerFailed(e);
         }
@@ -372,10 +389,15 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
         return;
     }
     std::shared_ptr<KChannel> channel;
-    if (auto pending = waitAcceptChannels_.find(PendingKey{from, a}); pending != waitAcceptChannels_.end()) {
+    if (auto pending = _waitAcceptChannels.find(PendingKey{from, a}); pending != _waitAcceptChannels.end()) {
         channel = pending->second;
     } else {
-        if (waitAcceptChannels_.size() >= maxPendingAccepts_) {
+        if (acceptedChannels_.contains(PendingKey{from, a})) {
+            // Sent before the reply arrived, delivered after the client's first Data.
+            Dropped("握手请求: 通道已连接", from);
+            return;
+        }
+        if (_waitAcceptChannels.size() >= maxPendingAccepts_) {
             Dropped("等待连接数已满", from);
             return;
         }
@@ -385,7 +407,7 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
             return;
         }
         channel->SetRemoteId(a);
-        waitAcceptChannels_.emplace(PendingKey{from, a}, channel);
+        _waitAcceptChannels.emplace(PendingKey{from, a}, channel);
     }
     auto reply = std::span<uint8_t>(sendBuffer_).first(kHandshakeReplySize);
     DataStream out(reply);
@@ -394,7 +416,7 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
     out.WriteUInt(channel->Id());
     out.WriteUInt(a);
     try {
-        socket_->SendTo(reply, channel->RemoteEndPoint());
+        _socket->SendTo(reply, channel->RemoteEndPoint());
     } catch (const std::exception& e) {
         // The client asks again.
         NorqLog::Error(e);
@@ -419,6 +441,7 @@ void KService::HandleData(DataStream& stream, size_t size, const IPEndPoint& fro
     if (channel->IsAccept() && !channel->IsConnected()) {
         DropPending(*channel);
         channel->OnConnected();
+        acceptedChannels_.insert_or_assign(PendingKey{from, channel->RemoteId()}, channel.get());
         if (AcceptCallback) {
             auto callback = AcceptCallback;
             callback(id);
@@ -444,7 +467,7 @@ void KService::HandleDisconnect(DataStream& stream, size_t size, const IPEndPoin
 }
 
 void KService::UpdateChannels(uint32_t now) {
-    updating_.swap(updateIds_);
+    updating_.swap(_updateIds);
     // A set: a channel due twice is updated once.
     std::sort(updating_.begin(), updating_.end());
     updating_.erase(std::unique(updating_.begin(), updating_.end()), updating_.end());

@@ -80,8 +80,8 @@ public:
     std::shared_ptr<KChannel> Get(uint32_t channelId) const;
     bool IsServer() const { return isServer_; }
     // The socket's port; 0 without a socket or before a client's first send.
-    uint16_t LocalPort() const { return socket_ ? socket_->LocalPort() : 0; }
-    size_t PendingAcceptCount() const { return waitAcceptChannels_.size(); }
+    uint16_t LocalPort() const { return _socket ? _socket->LocalPort() : 0; }
+    size_t PendingAcceptCount() const { return _waitAcceptChannels.size(); }
 
     // ms since the service was made, wrapping at 2^32.
     uint32_t TimeNow() const { return static_cast<uint32_t>(Elapsed()); }
@@ -100,7 +100,7 @@ public:
 private:
     using TimerMap = MultiMap<int64_t, uint32_t>;
 
-    uint64_t Elapsed() const { return clock_() - startTime_; }
+    uint64_t Elapsed() const { return clock_() - _startTime; }
     void ConfigureSocket(IDatagramSocket& socket);
     void ProcessTimers(uint64_t now);
     void CheckAcceptTimeouts(uint32_t now);
@@ -114,6 +114,7 @@ private:
 
     uint32_t NewChannelId() const;
     std::shared_ptr<KChannel> CreateChannel(const IPEndPoint& remote, bool isAccept);
+    // Forgets a server channel's client: its pending entry, or its connected one.
     void DropPending(const KChannel& channel);
     void RemoveChannel(uint32_t channelId);
 
@@ -122,19 +123,19 @@ private:
     ChannelIdSource idSource_;
     size_t maxPendingAccepts_;
 
-    std::shared_ptr<IDatagramSocket> socket_;
+    std::shared_ptr<IDatagramSocket> _socket;
     bool isServer_ = false;
-    std::vector<uint8_t> cache_;
-    // Apart from cache_: a callback may send while the datagram in cache_ is handled.
+    std::vector<uint8_t> _cache;
+    // Apart from _cache: a callback may send while the datagram in _cache is handled.
     std::vector<uint8_t> sendBuffer_;
     std::vector<uint8_t> messageBuffer_;
-    uint64_t startTime_;
+    uint64_t _startTime;
 
-    std::vector<uint32_t> updateIds_;
+    std::vector<uint32_t> _updateIds;
     std::vector<uint32_t> updating_;
     // Keyed by the 64-bit elapsed time, so the order survives the 32-bit wrap; nodes
     // of due keys are kept for reuse.
-    TimerMap timeId_;
+    TimerMap _timeId;
     std::vector<TimerMap::node_type> spareTimerNodes_;
     // A pending server channel by the client's endpoint and channel id: a repeated
     // request finds its channel, another channel of the same client socket does not.
@@ -148,9 +149,12 @@ private:
             return std::hash<IPEndPoint>()(k.endpoint) * 31 + std::hash<uint32_t>()(k.clientId);
         }
     };
-    std::unordered_map<PendingKey, std::shared_ptr<KChannel>, PendingKeyHash> waitAcceptChannels_;
-    std::vector<std::shared_ptr<KChannel>> timeoutChannels_;
-    SlotCollection<std::shared_ptr<KChannel>> channels_;
+    std::unordered_map<PendingKey, std::shared_ptr<KChannel>, PendingKeyHash> _waitAcceptChannels;
+    // Connected server channels by the same key: a late copy of a request must not open
+    // a second channel, whose accept time-out would close the client's live one.
+    std::unordered_map<PendingKey, const KChannel*, PendingKeyHash> acceptedChannels_;
+    std::vector<std::shared_ptr<KChannel>> _timeoutChannels;
+    SlotCollection<std::shared_ptr<KChannel>> _channels;
     std::unordered_map<uint32_t, uint32_t> handles_;  // channel id -> its slot handle
     mutable uint32_t lastId_ = 0;
     mutable std::shared_ptr<KChannel> lastChannel_;  // the last channel found, while it is in the table

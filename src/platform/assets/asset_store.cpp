@@ -242,7 +242,8 @@ struct StoreState {
     std::vector<const System::Type*> types;  // resolved asset types, by catalog index
 
     std::vector<OperationPtr> pending;
-    std::unordered_map<Operation*, std::weak_ptr<Operation>> live;
+    // Every operation not yet released: the store keeps it (and what it holds) until then.
+    std::unordered_map<Operation*, OperationPtr> live;
     std::vector<std::coroutine_handle<>> orphans;  // awaiting operations released while pending
     std::unordered_map<size_t, LoadedAsset> loaded;
     std::unordered_map<size_t, std::shared_ptr<OpenBundle>> open;
@@ -683,6 +684,9 @@ void Finish(const OperationPtr& op, std::exception_ptr error) {
     if (error) {
         for (size_t index : op->held) Unref(index);
         op->held.clear();
+        op->asset.reset();
+        op->assets.clear();
+        op->locations.clear();
     }
     std::vector<Operation::Waiter> waiters = std::move(op->waiters);
     op->waiters.clear();
@@ -701,9 +705,10 @@ void Finish(const OperationPtr& op, std::exception_ptr error) {
     if (op->autoRelease && op->valid) AssetStore::Release(handle);
 }
 
-void ReleaseOperation(const OperationPtr& op) {
+void ReleaseOperation(OperationPtr op) {
     auto& s = S();
     op->valid = false;
+    // `op` keeps the operation: the store's own reference may go first.
     s.live.erase(op.get());
     const bool current = op->epoch == s.epoch;
     std::shared_ptr<MarletEngine::SceneObject> instance = std::move(op->instance);
@@ -780,13 +785,18 @@ void Pump() {
         if (!op->valid || op->done || op->createdFrame >= frame) continue;
         std::exception_ptr error;
         bool finished = false;
+        // The step owns itself while it runs: what it calls (a scene's wake-up, a loader)
+        // may release the operation.
+        std::function<bool(Operation&)> step = std::move(op->step);
+        op->step = nullptr;
         try {
             EnsureCatalog();
-            finished = op->step(*op);
+            finished = step(*op);
         } catch (...) {
             error = std::current_exception();
             finished = true;
         }
+        if (!finished && op->valid && s.epoch == epoch) op->step = std::move(step);
         if (finished && op->valid) Finish(op, error);
         if (s.epoch != epoch) return;
     }
@@ -895,7 +905,10 @@ AssetOperationHandle AssetStore::LoadAsset(const std::string& key, const AssetLo
                                if (!DownloadsDone(op)) return false;
                                ObjectPtr object = Acquire(index);
                                op.held.push_back(index);
-                               if (type && !type->IsInstanceOfType(object.get())) CheckType(index, type);
+                               if (type && !type->IsInstanceOfType(object.get()))
+                                   throw System::InvalidCastException("The asset " + Quoted(Cat().assets[index].key) +
+                                                                      " is a " + object->GetType()->FullName() +
+                                                                      ", not a " + type->FullName() + ".");
                                op.asset = std::move(object);
                                return true;
                            });
@@ -1131,9 +1144,7 @@ void AssetStore::Reset() {
     auto& s = S();
     ++s.epoch;
     std::vector<OperationPtr> ops;
-    for (auto& [raw, weak] : s.live) {
-        if (auto op = weak.lock()) ops.push_back(std::move(op));
-    }
+    for (auto& [raw, op] : s.live) ops.push_back(op);
     for (const OperationPtr& op : ops) {
         op->valid = false;
         op->held.clear();

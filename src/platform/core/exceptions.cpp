@@ -48,6 +48,8 @@ NORQ_DEFINE_EXCEPTION_IN("System.IO", EndOfStreamException, IOException, "Unable
 NORQ_DEFINE_EXCEPTION(ObjectDisposedException, InvalidOperationException, "Cannot access a disposed object.")
 NORQ_DEFINE_EXCEPTION(ArithmeticException, SystemException, "Overflow or underflow in the arithmetic operation.")
 NORQ_DEFINE_EXCEPTION(OverflowException, ArithmeticException, "Arithmetic operation resulted in an overflow.")
+NORQ_DEFINE_EXCEPTION_IN("System.Security.Cryptography", CryptographicException, SystemException,
+                         "Error occurred during a cryptographic operation.")
 #undef NORQ_DEFINE_EXCEPTION
 #undef NORQ_DEFINE_EXCEPTION_IN
 

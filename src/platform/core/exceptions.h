@@ -65,6 +65,7 @@ NORQ_DECLARE_EXCEPTION(EndOfStreamException, IOException)
 NORQ_DECLARE_EXCEPTION(ObjectDisposedException, InvalidOperationException)
 NORQ_DECLARE_EXCEPTION(ArithmeticException, SystemException)
 NORQ_DECLARE_EXCEPTION(OverflowException, ArithmeticException)
+NORQ_DECLARE_EXCEPTION(CryptographicException, SystemException)
 #undef NORQ_DECLARE_EXCEPTION
 
 class ArgumentException : public SystemException {

@@ -41,6 +41,12 @@ template <class F>
 void ForEachUtf16Unit(std::string_view utf8, F&& f) {
     size_t i = 0;
     while (i < utf8.size()) {
+        // ASCII, most of what is hashed and counted, without the call.
+        if (const auto c = static_cast<unsigned char>(utf8[i]); c < 0x80) {
+            f(static_cast<char16_t>(c));
+            ++i;
+            continue;
+        }
         char32_t cp = detail::DecodeUtf8(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;

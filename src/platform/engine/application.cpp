@@ -54,7 +54,10 @@ std::string Application::PersistentDataPath() {
 }
 
 const ApplicationSettings& Application::Settings() { return App().settings; }
-void Application::Configure(ApplicationSettings settings) { App().settings = std::move(settings); }
+void Application::Configure(ApplicationSettings settings) {
+    App().settings = std::move(settings);
+    Norq::Platform::detail::TouchScene();
+}
 
 namespace {
 struct Uname {

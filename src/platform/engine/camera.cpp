@@ -58,8 +58,67 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
                                  screen.y / static_cast<float>(PixelHeight()), screen.z});
 }
 
-void Camera::OnEnable() { EnabledCameras().push_back(System::SharedFrom(this)); }
+namespace {
+void Touch() { Norq::Platform::detail::TouchScene(); }
+}  // namespace
+
+void Camera::SetOrthographic(bool v) { orthographic_ = v; Touch(); }
+void Camera::SetOrthographicSize(float v) { orthographicSize_ = v; Touch(); }
+void Camera::SetFieldOfView(float v) { fieldOfView_ = v; Touch(); }
+void Camera::SetAspect(float v) { aspect_ = v; Touch(); }
+void Camera::ResetAspect() { aspect_.reset(); Touch(); }
+void Camera::SetNearClipPlane(float v) { near_ = v; Touch(); }
+void Camera::SetFarClipPlane(float v) { far_ = v; Touch(); }
+void Camera::SetDepth(float v) { depth_ = v; Touch(); }
+void Camera::SetRenderType(CameraRenderType v) { renderType_ = v; Touch(); }
+
+void Camera::AddToCameraStack(const std::shared_ptr<Camera>& overlay) {
+    if (!overlay || overlay.get() == this) return;
+    stack_.push_back(overlay);
+    Touch();
+}
+
+void Camera::RemoveFromCameraStack(const std::shared_ptr<Camera>& overlay) {
+    std::erase(stack_, overlay);
+    Touch();
+}
+
+int32_t Camera::DrawIndex() const {
+    auto cameras = AllCameras();
+    std::vector<std::shared_ptr<Camera>> bases;
+    for (auto& c : cameras) {
+        if (c->renderType_ == CameraRenderType::Base) bases.push_back(c);
+    }
+    std::stable_sort(bases.begin(), bases.end(), [](const auto& a, const auto& b) { return a->depth_ < b->depth_; });
+    int32_t index = 0;
+    for (const auto& b : bases) {
+        if (b.get() == this) return index;
+        ++index;
+        for (const auto& o : b->stack_) {
+            if (!Alive(o) || !o->IsActiveAndEnabled() || o->renderType_ != CameraRenderType::Overlay) continue;
+            if (o.get() == this) return index;
+            ++index;
+        }
+    }
+    return -1;
+}
+
+Ray Camera::ScreenPointToRay(Vector3 screen) const {
+    auto t = GetTransform();
+    const Vector3 forward = t ? t->Forward() : Vector3::forward();
+    if (orthographic_) return Ray(ScreenToWorldPoint({screen.x, screen.y, 0.0f}), forward);
+    const Vector3 origin = t ? t->Position() : Vector3::zero();
+    return Ray(origin, ScreenToWorldPoint({screen.x, screen.y, 1.0f}) - origin);
+}
+
+void Camera::OnDestroy() { stack_.clear(); }
+
+void Camera::OnEnable() {
+    EnabledCameras().push_back(System::SharedFrom(this));
+    Touch();
+}
 void Camera::OnDisable() {
+    Touch();
     auto& list = EnabledCameras();
     std::erase_if(list, [this](const std::weak_ptr<Camera>& w) {
         auto c = w.lock();
@@ -108,5 +167,6 @@ NORQ_FIELDS(MarletEngine::Camera) {
         .Property("fieldOfView", &C::FieldOfView, &C::SetFieldOfView)
         .Property("nearClipPlane", &C::NearClipPlane, &C::SetNearClipPlane)
         .Property("farClipPlane", &C::FarClipPlane, &C::SetFarClipPlane)
-        .Property("depth", &C::Depth, &C::SetDepth);
+        .Property("depth", &C::Depth, &C::SetDepth)
+        .Property("renderType", &C::RenderType, &C::SetRenderType);
 }

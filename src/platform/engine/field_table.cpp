@@ -260,4 +260,21 @@ void FieldCodec<MarletEngine::Quaternion>::Read(MarletEngine::Quaternion& out, c
               .Normalized();
 }
 
+void FieldCodec<MarletEngine::Color>::Read(MarletEngine::Color& out, const FieldValue& v, FieldContext& ctx) {
+    auto channel = [&](const FieldValue& c) {
+        if (c.GetKind() != FieldValue::Kind::Number && c.GetKind() != FieldValue::Kind::Integer) {
+            ThrowField(ctx, "expected a number");
+        }
+        return static_cast<float>(c.AsDouble());
+    };
+    if (v.GetKind() == FieldValue::Kind::Array) {
+        if (v.Size() != 3 && v.Size() != 4) ThrowField(ctx, "expected 3 or 4 numbers");
+        out = {channel(v.At(0)), channel(v.At(1)), channel(v.At(2)), v.Size() == 4 ? channel(v.At(3)) : 1.0f};
+        return;
+    }
+    if (v.GetKind() != FieldValue::Kind::Object) ThrowField(ctx, "expected a colour");
+    auto named = [&](const char* name, float fallback) { return v.Has(name) ? channel(v.Get(name)) : fallback; };
+    out = {named("r", 0.0f), named("g", 0.0f), named("b", 0.0f), named("a", 1.0f)};
+}
+
 }  // namespace Norq::Platform

@@ -213,6 +213,21 @@ struct FieldCodec<MarletEngine::Vector3> {
     static void Copy(const MarletEngine::Vector3& from, MarletEngine::Vector3& to, const CopyContext&) { to = from; }
 };
 template <>
+struct FieldCodec<MarletEngine::Vector4> {
+    static void Read(MarletEngine::Vector4& out, const FieldValue& v, FieldContext& ctx) {
+        detail::CheckComponents(v, ctx, 4);
+        out = {detail::ReadFloat(v, ctx, 0), detail::ReadFloat(v, ctx, 1), detail::ReadFloat(v, ctx, 2),
+               detail::ReadFloat(v, ctx, 3)};
+    }
+    static void Copy(const MarletEngine::Vector4& from, MarletEngine::Vector4& to, const CopyContext&) { to = from; }
+};
+// Colours: [r, g, b(, a)] or {"r": .., "g": .., "b": .., "a": ..}; alpha 1 when left out.
+template <>
+struct FieldCodec<MarletEngine::Color> {
+    static void Read(MarletEngine::Color& out, const FieldValue& v, FieldContext& ctx);
+    static void Copy(const MarletEngine::Color& from, MarletEngine::Color& to, const CopyContext&) { to = from; }
+};
+template <>
 struct FieldCodec<MarletEngine::Quaternion> {
     static void Read(MarletEngine::Quaternion& out, const FieldValue& v, FieldContext& ctx);
     static void Copy(const MarletEngine::Quaternion& from, MarletEngine::Quaternion& to, const CopyContext&) {

@@ -57,7 +57,8 @@ struct HostState {
     bool inFrame = false;
 
     std::vector<HookEntry> pumps;
-    std::vector<HookEntry> phaseHooks[3];
+    std::vector<HookEntry> phaseHooks[4];
+    uint64_t sceneRevision = 1;
     uint64_t nextHookId = 1;
 
     bool quitRequested = false, hasQuit = false;
@@ -90,11 +91,14 @@ void Guard(const std::function<void()>& f) {
 }
 
 void RunHooks(std::vector<HookEntry>& hooks) {
-    // A hook may add or remove hooks: walk by id over the ones present now.
-    std::vector<uint64_t> ids;
-    ids.reserve(hooks.size());
+    // A hook may add or remove hooks: walk by id over the ones present now. Hook lists
+    // run one after another, never inside each other, so one id list serves them all.
+    static auto* idList = new std::vector<uint64_t>;
+    auto& ids = *idList;
+    ids.clear();
     for (const auto& h : hooks) ids.push_back(h.id);
-    for (uint64_t id : ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const uint64_t id = ids[i];
         auto it = std::find_if(hooks.begin(), hooks.end(), [&](const HookEntry& h) { return h.id == id; });
         if (it == hooks.end()) continue;
         auto fn = it->fn;  // the hook may remove itself
@@ -130,6 +134,8 @@ void ForEachObject(F&& f) {
 namespace detail {
 
 int64_t GameTicks() { return S().gameTicks; }
+uint64_t SceneRevision() { return S().sceneRevision; }
+void TouchScene() { ++S().sceneRevision; }
 
 // ---------------------------------------------------------------------------
 // Callbacks and component state
@@ -145,6 +151,7 @@ void HostAccess::Call(Component& c, void (Component::*callback)()) {
 
 void HostAccess::AddEnabled(Component& c) {
     auto& s = S();
+    ++s.sceneRevision;
     c.slot_ = static_cast<int32_t>(s.enabled.size());
     s.enabled.push_back(System::SharedFrom(&c));
 }
@@ -152,6 +159,7 @@ void HostAccess::AddEnabled(Component& c) {
 void HostAccess::RemoveEnabled(Component& c) {
     auto& s = S();
     if (c.slot_ < 0) return;
+    ++s.sceneRevision;
     s.graveyard.push_back(std::move(s.enabled[static_cast<size_t>(c.slot_)]));
     c.slot_ = -1;
     ++s.holes;
@@ -217,6 +225,7 @@ void HostAccess::Sync(Component& c) {
 }
 
 void HostAccess::RefreshActivity(SceneObject& root) {
+    TouchScene();
     std::vector<std::shared_ptr<SceneObject>> changed;
     std::function<void(SceneObject&, bool)> update = [&](SceneObject& o, bool parentActive) {
         const bool now = parentActive && o.activeSelf_;
@@ -245,6 +254,7 @@ void HostAccess::RefreshActivity(SceneObject& root) {
 }
 
 void HostAccess::Settle(SceneObject& root) {
+    TouchScene();
     std::function<void(SceneObject&, bool)> update = [&](SceneObject& o, bool parentActive) {
         o.activeInHierarchy_ = parentActive && o.activeSelf_;
         for (const auto& child : o.children_) update(*child, o.activeInHierarchy_);
@@ -273,6 +283,7 @@ void HostAccess::Attach(SceneObject& o, const std::shared_ptr<Component>& c) {
     c->owner_ = System::SharedFrom(&o);
     c->ownerRaw_ = &o;
     o.components_.push_back(c);
+    TouchScene();
 }
 
 // ---------------------------------------------------------------------------
@@ -297,6 +308,7 @@ void HostAccess::DestroyComponent(Component& c) {
     if (c.destroyed_ || c.dying_) return;
     auto keep = c.shared_from_this();
     c.dying_ = true;
+    TouchScene();
     if (c.enableCalled_) {
         c.enableCalled_ = false;
         RemoveEnabled(c);
@@ -322,6 +334,7 @@ void HostAccess::DestroyComponent(Component& c) {
 void HostAccess::DestroyTree(SceneObject& root) {
     if (root.destroyed_ || root.dying_) return;
     auto keep = System::SharedFrom(&root);
+    TouchScene();
     std::vector<std::shared_ptr<SceneObject>> order;
     std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
         if (o.dying_ || o.destroyed_) return;
@@ -419,6 +432,7 @@ void HostAccess::DiscardTree(SceneObject& root) {
 // Hierarchy
 
 void HostAccess::Detach(SceneObject& o) {
+    TouchScene();
     if (SceneObject* p = o.parent_) {
         auto& list = p->children_;
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &o; }), list.end());
@@ -438,6 +452,7 @@ void HostAccess::PlaceAtRoot(const std::shared_ptr<SceneObject>& o, SceneState* 
     Detach(*o);
     SetSceneOfTree(*o, scene);
     scene->roots.push_back(o);
+    TouchScene();
 }
 
 std::shared_ptr<SceneObject> HostAccess::NewObject(std::string name, SceneState* scene) {
@@ -735,6 +750,7 @@ void EngineHost::RunFrame(float unscaledDeltaTime) {
     s.inFixed = false;
     s.deltaTime = dt;
 
+    RunHooks(s.phaseHooks[static_cast<int>(FramePhase::Pointer)]);
     HostAccess::WalkUpdate();
     HostAccess::StepRoutines();
     RunHooks(s.phaseHooks[static_cast<int>(FramePhase::Tweens)]);

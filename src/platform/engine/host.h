@@ -6,13 +6,15 @@
 //   3. frame pumps, in registration order (HTTP client, asset store, ...)
 //   4. start phase                     Start of components enabled since the last one
 //   5. physics steps                   FixedUpdate per fixed step (0.02 s) of scaled time
-//   6. frame callbacks                 Update
-//   7. routine steps
-//   8. tweens                          FramePhase::Tweens
-//   9. late frame callbacks            LateUpdate
-//  10. layout                          FramePhase::Layout
-//  11. end-of-frame destroys
-//  12. after a quit request: quit callbacks, then teardown
+//   6. pointer hooks                   FramePhase::Pointer (press callbacks on colliders,
+//                                      the event system's pointer messages)
+//   7. frame callbacks                 Update
+//   8. routine steps
+//   9. tweens                          FramePhase::Tweens
+//  10. late frame callbacks            LateUpdate
+//  11. layout                          FramePhase::Layout
+//  12. end-of-frame destroys
+//  13. after a quit request: quit callbacks, then teardown
 //
 // Frame drivers (frame_driver.h) call RunFrame; nothing else should. An error in any
 // callback, pump or hook goes to UnhandledError::Report and the frame goes on.
@@ -24,7 +26,7 @@
 
 namespace Norq::Platform {
 
-enum class FramePhase { InputLatch, Tweens, Layout };
+enum class FramePhase { InputLatch, Pointer, Tweens, Layout };
 
 // A registration in the frame loop; removes it when destroyed (or by Remove()).
 class FrameHook {
@@ -55,7 +57,7 @@ public:
     // A pump called every frame after the main-thread queue, in registration order
     // (a pump added during a frame runs from the next one). The name shows in dumps.
     [[nodiscard]] static FrameHook AddFramePump(std::string name, std::function<void()> pump);
-    // A hook at a fixed point of the frame (input latch, tweens, layout).
+    // A hook at a fixed point of the frame (input latch, pointer, tweens, layout).
     [[nodiscard]] static FrameHook AddPhaseHook(FramePhase phase, std::function<void()> hook);
 
     // Application::Quit has been called; the teardown has run (the main job exits).

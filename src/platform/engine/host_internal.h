@@ -96,6 +96,9 @@ struct HostAccess {
     static void SetParentLink(SceneObject& o, SceneObject* parent) { o.parent_ = parent; }
     static SceneObject* ParentOf(const SceneObject& o) { return o.parent_; }
     static void SetTransform(SceneObject& o, std::shared_ptr<MarletEngine::Transform> t) { o.transform_ = std::move(t); }
+    // A transform placed under a parent by the host itself (Instantiate, a replaced
+    // transform) hears of it as SetParent would tell it.
+    static void ParentSet(MarletEngine::Transform& t, bool worldPositionStays) { t.OnParentSet(worldPositionStays); }
 };
 
 // Scenes.
@@ -106,6 +109,11 @@ std::shared_ptr<SceneState> NewSceneState(std::string name, std::string path);
 // The game time in 100 ns ticks (routines and waits count in ticks, so 50 frames of
 // 0.02 s are exactly one second).
 int64_t GameTicks();
+// A counter that every change of placement, hierarchy, activity or the set of enabled
+// components moves on. Layers that cache what they derive from the scene (the UI's
+// raycast lists) compare it; they move it too when their own state changes.
+uint64_t SceneRevision();
+void TouchScene();
 
 void SetActive(const std::shared_ptr<SceneState>& next);
 void RaiseSceneLoaded(const MarletEngine::Scene& scene, MarletEngine::LoadSceneMode mode);

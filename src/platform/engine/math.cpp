@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace MarletEngine {
 
@@ -27,6 +28,47 @@ bool Mathf::Approximately(float a, float b) {
 float Mathf::MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + Sign(target - current) * maxDelta;
+}
+
+float Mathf::SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                        float deltaTime) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float maxChange = maxSpeed * smoothTime;
+    const float wanted = target;
+    const float change = Clamp(current - target, -maxChange, maxChange);
+    target = current - change;
+    const float t = (velocity + omega * change) * deltaTime;
+    velocity = (velocity - omega * t) * k;
+    float next = target + (change + t) * k;
+    // Past the wanted value: stop there.
+    if ((wanted - current > 0.0f) == (next > wanted)) {
+        next = wanted;
+        velocity = 0.0f;
+    }
+    return next;
+}
+
+float Mathf::SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+    return SmoothDamp(current, target, velocity, smoothTime, std::numeric_limits<float>::infinity(), deltaTime);
+}
+
+std::string Vector4::ToString() const { return Fixed2({x, y, z, w}); }
+
+std::string Color::ToString() const {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "RGBA(%.3f, %.3f, %.3f, %.3f)", static_cast<double>(r), static_cast<double>(g),
+                  static_cast<double>(b), static_cast<double>(a));
+    return buf;
+}
+
+Color32 Color32::From(Color c) {
+    auto ch = [](float v) {
+        return static_cast<uint8_t>(std::nearbyint(Mathf::Clamp01(v) * 255.0f));
+    };
+    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
 Vector2 Vector2::Normalized() const {

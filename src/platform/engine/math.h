@@ -3,6 +3,7 @@
 // y up, z forward; Euler angles in degrees, applied z, then x, then y.
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace MarletEngine {
@@ -22,6 +23,12 @@ struct Mathf {
     static bool Approximately(float a, float b);
     static float MoveTowards(float current, float target, float maxDelta);
     static float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
+    // The critically damped step toward `target` over about `smoothTime` seconds, never
+    // faster than `maxSpeed`; `velocity` carries over between calls. It does not
+    // overshoot: past the target it stops there with no velocity.
+    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                            float deltaTime);
+    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
 };
 
 struct Vector2 {
@@ -96,6 +103,48 @@ struct Vector3 {
     std::string ToString() const;  // "(1.00, 2.00, 3.00)"
 };
 inline constexpr Vector3 operator*(float k, Vector3 v) { return v * k; }
+
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    constexpr Vector4() = default;
+    constexpr Vector4(float x_, float y_, float z_ = 0, float w_ = 0) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr Vector4(Vector3 v) : x(v.x), y(v.y), z(v.z), w(0) {}
+    constexpr explicit operator Vector3() const { return {x, y, z}; }
+    static constexpr Vector4 zero() { return {0, 0, 0, 0}; }
+    constexpr bool operator==(const Vector4&) const = default;
+    std::string ToString() const;  // "(1.00, 2.00, 3.00, 4.00)"
+};
+
+// A half line from `origin` along `direction` (normalised).
+struct Ray {
+    Vector3 origin;
+    Vector3 direction = Vector3::forward();
+    constexpr Ray() = default;
+    Ray(Vector3 o, Vector3 d) : origin(o), direction(d.Normalized()) {}
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// Colours in linear 0..1 floats, and the 8-bit form meshes carry.
+struct Color32;
+struct Color {
+    float r = 0, g = 0, b = 0, a = 0;
+    constexpr Color() = default;
+    constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
+    static constexpr Color white() { return {1, 1, 1, 1}; }
+    static constexpr Color black() { return {0, 0, 0, 1}; }
+    static constexpr Color clear() { return {0, 0, 0, 0}; }
+    constexpr bool operator==(const Color&) const = default;
+    constexpr Color operator*(Color o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+    std::string ToString() const;  // "RGBA(1.000, 1.000, 1.000, 1.000)"
+};
+struct Color32 {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    constexpr Color32() = default;
+    constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
+    // Each channel clamped to 0..1, times 255, rounded to nearest with ties to even.
+    static Color32 From(Color c);
+    constexpr bool operator==(const Color32&) const = default;
+};
 
 struct Quaternion {
     float x = 0, y = 0, z = 0, w = 1;

@@ -427,6 +427,7 @@ std::shared_ptr<Object> Object::Instantiate(const std::shared_ptr<Object>& origi
             auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
             t->SetLocalScale({d(worldScale.x, ps.x), d(worldScale.y, ps.y), d(worldScale.z, ps.z)});
         }
+        HostAccess::ParentSet(*t, worldPositionStays);
     } else {
         HostAccess::PlaceAtRoot(root, Norq::Platform::detail::ActiveSceneState());
         t->SetLocalPosition(worldPos);

@@ -89,9 +89,22 @@ bool Component::IsActiveAndEnabled() const {
 Transform::Transform() { receivesCallbacks_ = false; }
 Transform::~Transform() = default;
 
-void Transform::SetLocalPosition(Vector3 v) { localPosition_ = v; }
-void Transform::SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
-void Transform::SetLocalScale(Vector3 v) { localScale_ = v; }
+void Transform::SetLocalPosition(Vector3 v) {
+    WriteLocalPosition(v);
+    OnLocalPositionWritten();
+}
+void Transform::WriteLocalPosition(Vector3 v) {
+    localPosition_ = v;
+    Norq::Platform::detail::TouchScene();
+}
+void Transform::SetLocalRotation(Quaternion q) {
+    localRotation_ = q.Normalized();
+    Norq::Platform::detail::TouchScene();
+}
+void Transform::SetLocalScale(Vector3 v) {
+    localScale_ = v;
+    Norq::Platform::detail::TouchScene();
+}
 
 std::shared_ptr<Transform> Transform::Parent() const {
     SceneObject* o = HostAccess::Owner(*this);
@@ -118,7 +131,8 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(Vector3 world) {
     auto p = Parent();
-    localPosition_ = p ? p->InverseTransformPoint(world) : world;
+    WriteLocalPosition(p ? p->InverseTransformPoint(world) : world);
+    OnLocalPositionWritten();
 }
 
 Quaternion Transform::Rotation() const {
@@ -129,6 +143,7 @@ Quaternion Transform::Rotation() const {
 void Transform::SetRotation(Quaternion world) {
     auto p = Parent();
     localRotation_ = (p ? Quaternion::Inverse(p->Rotation()) * world : world).Normalized();
+    Norq::Platform::detail::TouchScene();
 }
 
 Vector3 Transform::LossyScale() const {
@@ -167,6 +182,8 @@ void Transform::SetParent(const std::shared_ptr<Transform>& parent, bool worldPo
         localRotation_ = (p ? Quaternion::Inverse(p->Rotation()) * rot : rot).Normalized();
         localScale_ = p ? SafeDivide(scale, p->LossyScale()) : scale;
     }
+    Norq::Platform::detail::TouchScene();
+    OnParentSet(worldPositionStays);
     if (Building(self)) return;
     HostAccess::RefreshActivity(*self);
     HostAccess::NotifyParentChanged(*self);
@@ -235,8 +252,21 @@ int32_t Transform::GetSiblingIndex() const {
     SceneObject* o = HostAccess::Owner(*this);
     auto* list = o ? SiblingList(*o) : nullptr;
     if (!list) return 0;
-    for (size_t i = 0; i < list->size(); ++i) {
-        if ((*list)[i].get() == o) return static_cast<int32_t>(i);
+    // The place found last time is usually still right, or one off after a sibling
+    // before it came or went: walks over the siblings in order stay linear.
+    const auto n = static_cast<int32_t>(list->size());
+    for (const int32_t d : {0, -1, 1}) {
+        const int32_t i = o->siblingHint_ + d;
+        if (i >= 0 && i < n && (*list)[static_cast<size_t>(i)].get() == o) {
+            o->siblingHint_ = i;
+            return i;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if ((*list)[static_cast<size_t>(i)].get() == o) {
+            o->siblingHint_ = i;
+            return i;
+        }
     }
     return 0;
 }
@@ -251,6 +281,8 @@ void Transform::SetSiblingIndex(int32_t index) {
     auto item = (*list)[static_cast<size_t>(from)];
     list->erase(list->begin() + from);
     list->insert(list->begin() + to, std::move(item));
+    o->siblingHint_ = to;
+    Norq::Platform::detail::TouchScene();
     if (Building(o)) return;
     HostAccess::NotifySibling(*o);
     HostAccess::NotifyChildrenChanged(HostAccess::ParentOf(*o));
@@ -391,6 +423,8 @@ void SceneObject::AddComponentInstance(const std::shared_ptr<Component>& compone
             HostAccess::Attach(*this, t);
         }
         transform_ = t;
+        // The new kind may place itself by its parent (a rectangle transform).
+        HostAccess::ParentSet(*t, true);
         if (!Building(this)) HostAccess::Sync(*t);
         return;
     }

@@ -235,6 +235,16 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
 
+protected:
+    // For a transform kind that derives its local placement from its parent (the UI's
+    // rectangle transform): after the parent changed, keeping the world placement or
+    // (not worldPositionStays) its own layout values; and after the local position was
+    // written (SetLocalPosition, SetPosition). Both run while a scene is being built too.
+    virtual void OnParentSet(bool worldPositionStays) { (void)worldPositionStays; }
+    virtual void OnLocalPositionWritten() {}
+    // Writes the local position without OnLocalPositionWritten.
+    void WriteLocalPosition(Vector3 v);
+
 private:
     friend struct Norq::Platform::detail::HostAccess;
     Vector3 localPosition_;
@@ -381,6 +391,8 @@ private:
     int32_t layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    // Where GetSiblingIndex last found this object among its siblings.
+    mutable int32_t siblingHint_ = 0;
 };
 
 template <class T>

@@ -24,7 +24,9 @@ ComponentBuffer::ComponentBuffer(Norq::Game::World* world, bool isLoopBuffer)
 void ComponentBuffer::Update() {
     World::PassScope pass(*_world);
     const auto& registry = _world->_componentMap;
-    for (size_t n = _updatePool.Count(); n > 0; --n) {
+    // A system may run this pass again inside its call (a nested tick): the inner
+    // pass takes entries this one counted, so it stops when the queue runs dry.
+    for (size_t n = _updatePool.Count(); n > 0 && _updatePool.Count() > 0; --n) {
         // Ids come in insertion order and land anywhere in the registry: start loading
         // the slot of an entry ahead, so those misses overlap.
         if (n > kSlotsAhead) registry.Prefetch(_updatePool.Peek(kSlotsAhead));

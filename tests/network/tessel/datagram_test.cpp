@@ -75,6 +75,7 @@ struct TypeCase {
     std::vector<std::string> events;
     bool dropped;
 };
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 class TesselTypeByte : public ::testing::TestWithParam<TypeCase> {};
 
@@ -151,6 +152,7 @@ struct HandshakeCase {
     size_t requests;
     bool failed;
 };
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << "last update at " << c.lastPass << " ms"; }
 
 class TesselHandshakeTimeout : public ::testing::TestWithParam<HandshakeCase> {};
 
@@ -196,7 +198,8 @@ TEST_P(TesselHandshakeTimeout, RequestsUntilThirtySecondsAfterCreation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, TesselHandshakeTimeout,
-                         ::testing::Values(HandshakeCase{31000, 101, false}, HandshakeCase{31001, 100, true}));
+                         ::testing::Values(HandshakeCase{31000, 101, false}, HandshakeCase{31001, 100, true}),
+                         [](const auto& info) { return "UpdateAt" + std::to_string(info.param.lastPass); });
 
 TEST(TesselDatagrams, PendingServerChannelFailsWith20002AtThirtySeconds) {
     Rig rig;
@@ -263,6 +266,7 @@ struct CloseCase {
     int32_t error;
     std::vector<std::string> events;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << "error " << c.error; }
 
 class TesselClose : public ::testing::TestWithParam<CloseCase> {};
 
@@ -281,7 +285,11 @@ TEST_P(TesselClose, DisconnectSendsThreeDatagramsOnceAndReportsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, TesselClose,
-                         ::testing::Values(CloseCase{0, {"closed 1"}}, CloseCase{5, {"error 1 5", "closed 1"}}));
+                         ::testing::Values(CloseCase{0, {"closed 1"}}, CloseCase{5, {"error 1 5", "closed 1"}}),
+                         [](const auto& info) {
+                             return info.param.error == 0 ? std::string("PlainClose")
+                                                          : "Error" + std::to_string(info.param.error);
+                         });
 
 }  // namespace
 }  // namespace Tessel::Transport::Testing

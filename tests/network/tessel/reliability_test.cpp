@@ -12,17 +12,20 @@ namespace {
 constexpr uint32_t kPerDirection = 50000;
 constexpr size_t kLargest = 297434;
 
-// Mostly small, every 10th two to five segments, a few of the largest size.
+// Mostly small (every 10th of one to three bytes), every 10th two to five segments, a
+// few of the largest size.
 size_t SizeOf(uint32_t index) {
     if (index % 5000 == 4999) return kLargest;
     if (index % 10 == 0) return 1172 + (index * 2654435761u) % (4 * 1171);
+    if (index % 10 == 5) return 1 + index % 3;
     return 4 + (index * 40503u) % 60;
 }
 
+// The index leads the message, as far as it fits.
 void Fill(uint32_t index, Bytes& out) {
     out.resize(SizeOf(index));
     for (size_t j = 0; j < out.size(); ++j) out[j] = static_cast<uint8_t>(index * 31 + j);
-    for (int k = 0; k < 4; ++k) out[static_cast<size_t>(k)] = static_cast<uint8_t>(index >> (8 * k));
+    for (size_t k = 0; k < 4 && k < out.size(); ++k) out[k] = static_cast<uint8_t>(index >> (8 * k));
 }
 
 // One direction: what was sent, what arrived, and whether it all checked out.

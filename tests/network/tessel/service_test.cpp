@@ -221,6 +221,28 @@ TEST(TesselPeers, TwoClientsOnOneAddressGetTheirOwnChannels) {
     EXPECT_EQ(pair.client->Get(a)->RemoteId() + other->Get(b)->RemoteId(), 201u);
 }
 
+// A copy of the client's request that arrives after its first Data (reordered or
+// duplicated on the way) opens no second server channel, whose accept time-out would
+// send Disconnects addressed to the client's live channel 30 s later.
+TEST(TesselPeers, LateCopyOfARequestLeavesTheConnectionItOpenedAlone) {
+    Connected c;
+    c.wire.Inject(c.clientAt, kServerAt, Cat({{1, 0}, Le32(c.clientId)}));
+    c.Pass();
+    EXPECT_EQ(c.server->PendingAcceptCount(), 0u);
+    EXPECT_TRUE(c.log.Contains("握手请求: 通道已连接"));
+    c.Pass(30000);
+    c.Pass();
+    EXPECT_TRUE(c.clientEvents.seen.empty());
+    EXPECT_TRUE(c.serverEvents.seen.empty());
+    c.client->Send(c.clientId, Message(2, 2), 1);
+    ASSERT_TRUE(c.RunUntil([&] { return c.serverEvents.messages.size() == 2; }));
+    // Once that channel is gone, the same client endpoint and id may open a new one.
+    c.server->Disconnect(c.serverId, 0);
+    c.wire.Inject(c.clientAt, kServerAt, Cat({{1, 0}, Le32(c.clientId)}));
+    c.server->LateUpdate();
+    EXPECT_EQ(c.server->PendingAcceptCount(), 1u);
+}
+
 TEST(TesselPeers, PendingHandshakesAreBounded) {
     Rig rig(true, 3);
     std::vector<std::unique_ptr<RawPeer>> clients;
@@ -269,6 +291,25 @@ TEST(TesselIds, AStuckSourceFailsConnectAndLeavesNoReservedSlot) {
     EXPECT_THROW(service.Connect(kServerAt), System::InvalidOperationException);
     service.Disconnect(5, 0);
     EXPECT_EQ(service.Connect(kServerAt), 5u);
+}
+
+TEST(TesselIds, A65536thChannelIsRefusedUntilOneCloses) {
+    Rig rig(true, 16);
+    const IPEndPoint nobody(kStrangerHost, 1);
+    for (int i = 0; i < KService::MaxChannels; ++i) rig.service->Connect(nobody);
+    try {
+        rig.service->Connect(nobody);
+        ADD_FAILURE() << "a 65,536th channel was made";
+    } catch (const System::Exception& e) {
+        EXPECT_STREQ(e.what(), "已达最大连接数量");
+    }
+    // A request from a new client is dropped too.
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    rig.Pass();
+    EXPECT_TRUE(rig.peer.Take().empty());
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    rig.service->Disconnect(77, 0);
+    EXPECT_EQ(rig.service->Connect(nobody), 65536u);
 }
 
 TEST(TesselIds, OsRandomIdsDiffer) {
@@ -344,17 +385,28 @@ TEST(TesselCallbacks, AcceptCallbackThatSendsLeavesTheDatagramBeingHandledIntact
     EXPECT_EQ(pair.serverEvents.messages[1], Message(2, 300));
 }
 
-// Sends of Data datagrams fail from a given moment; handshakes and the rest go through.
-class RefusingSocket final : public IDatagramSocket {
+// A socket on the wire whose faults the test switches: Data datagrams refused from a
+// given moment (handshakes and the rest go through), receive errors for a number of
+// reads.
+struct SocketFaults {
+    bool refuseData = false;
+    int receiveErrors = 0;
+};
+
+class FaultySocket final : public IDatagramSocket {
 public:
-    RefusingSocket(std::shared_ptr<IDatagramSocket> inner, const bool& refuse) : inner_(std::move(inner)), refuse_(refuse) {}
+    FaultySocket(std::shared_ptr<IDatagramSocket> inner, SocketFaults& faults) : inner_(std::move(inner)), faults_(faults) {}
     void Bind(const IPEndPoint& local) override { inner_->Bind(local); }
     void SetBufferSizes(int bytes) override { inner_->SetBufferSizes(bytes); }
     void SendTo(std::span<const uint8_t> head, std::span<const uint8_t> body, const IPEndPoint& to) override {
-        if (refuse_ && !head.empty() && head[0] == 4) throw System::SocketException(10065, "no route");
+        if (faults_.refuseData && !head.empty() && head[0] == 4) throw System::SocketException(10065, "no route");
         inner_->SendTo(head, body, to);
     }
     bool ReceiveFrom(std::span<uint8_t> buffer, size_t& size, IPEndPoint& from) override {
+        if (faults_.receiveErrors > 0) {
+            --faults_.receiveErrors;
+            throw System::SocketException(10054, "connection reset");
+        }
         return inner_->ReceiveFrom(buffer, size, from);
     }
     void Close() override { inner_->Close(); }
@@ -362,15 +414,15 @@ public:
 
 private:
     std::shared_ptr<IDatagramSocket> inner_;
-    const bool& refuse_;
+    SocketFaults& faults_;
 };
 
 TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) {
     Pair pair;
-    bool refuse = false;
+    SocketFaults faults;
     KService::Settings settings;
     settings.SocketFactory = [&, host = pair.wire.Host(kClientHost)] {
-        return std::make_shared<RefusingSocket>(host(), refuse);
+        return std::make_shared<FaultySocket>(host(), faults);
     };
     settings.Clock = pair.wire.Clock();
     settings.IdSource = CountingIds(1);
@@ -379,7 +431,7 @@ TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) 
     const uint32_t id = pair.client->Connect(kServerAt);
     pair.client->Send(id, Message(1, 1), 1);
     ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.messages.size() == 1; }));
-    refuse = true;
+    faults.refuseData = true;
     // Several packets in one flush: the channel fails once, after the flush.
     for (int i = 0; i < 5; ++i) pair.client->Send(id, Message(2, 1100), 1);
     ASSERT_TRUE(pair.RunUntil([&] { return !pair.clientEvents.seen.empty(); }));
@@ -387,6 +439,72 @@ TEST(TesselService, RefusedDataDatagramFailsTheChannelWith995OnceTheCoreIsDone) 
     EXPECT_TRUE(pair.log.Contains("no route"));
     // Its Disconnect datagrams still reach the server.
     ASSERT_TRUE(pair.RunUntil([&] { return pair.serverEvents.seen.back() == "closed 100"; }));
+}
+
+// Two pending channels time out in one pass; the first one's error listener stops the
+// service, which closes the second: it is not reported as timed out after that.
+TEST(TesselCallbacks, ErrorCallbackThatStopsDuringTheAcceptTimeoutsReportsNoClosedChannel) {
+    Rig rig;
+    rig.service->ErrorCallback = [&](uint32_t id, int32_t code) {
+        rig.events.seen.push_back("error " + std::to_string(id) + " " + std::to_string(code));
+        rig.service->Stop();
+    };
+    RawPeer other(rig.wire, IPEndPoint(kStrangerHost, 9000));
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    other.SendTo(kServerAt, {1, 0, 6, 0, 0, 0});
+    rig.Pass();
+    ASSERT_EQ(rig.service->PendingAcceptCount(), 2u);
+    rig.Pass(30000);
+    ASSERT_FALSE(rig.events.seen.empty());
+    const std::string first = rig.events.seen.front();
+    EXPECT_TRUE(first == "error 1 20002" || first == "error 2 20002") << first;
+    EXPECT_EQ(std::count_if(rig.events.seen.begin(), rig.events.seen.end(),
+                            [](const std::string& e) { return e.starts_with("error"); }),
+              1);
+    EXPECT_EQ(std::count(rig.events.seen.begin(), rig.events.seen.end(), "closed 1"), 1);
+    EXPECT_EQ(std::count(rig.events.seen.begin(), rig.events.seen.end(), "closed 2"), 1);
+}
+
+// An error that stays on the socket is reported once a pass; what waits is read in a
+// later pass.
+TEST(TesselService, ReceiveErrorEndsThePassesReadingAndTheNextPassReadsOn) {
+    Rig rig(false);
+    SocketFaults faults;
+    KService::Settings settings;
+    settings.SocketFactory = [&, host = rig.wire.Host(kServerHost)] {
+        return std::make_shared<FaultySocket>(host(), faults);
+    };
+    settings.Clock = rig.wire.Clock();
+    settings.IdSource = CountingIds();
+    rig.service = std::make_shared<KService>(std::move(settings));
+    rig.service->StartServer(kServerAt);
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    faults.receiveErrors = 2;
+    rig.Pass();
+    EXPECT_EQ(rig.log.Count("connection reset"), 1u);
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    rig.Pass();
+    EXPECT_EQ(rig.log.Count("connection reset"), 2u);
+    rig.Pass();
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 1u);
+    EXPECT_EQ(rig.peer.Take(), (std::vector<Bytes>{{1, 1, 1, 0, 0, 0, 5, 0, 0, 0}}));
+}
+
+// An update from a callback inside the pass does nothing: it would read the next
+// datagrams into the buffers the current one is handled in.
+TEST(TesselCallbacks, LateUpdateFromADataCallbackDoesNothing) {
+    Pair pair;
+    std::vector<Bytes> got;
+    pair.server->DataCallback = [&](uint32_t, std::span<const uint8_t> bytes) {
+        pair.server->LateUpdate();
+        got.emplace_back(bytes.begin(), bytes.end());
+    };
+    const uint32_t id = pair.client->Connect(kServerAt);
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 6; ++i) sent.push_back(Message(static_cast<uint8_t>(i), 700 + 900 * i));
+    for (const auto& m : sent) pair.client->Send(id, m, 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return got.size() == sent.size(); }));
+    EXPECT_EQ(got, sent);
 }
 
 TEST(TesselCallbacks, CallbackMayReleaseTheLastReferenceToTheService) {
@@ -413,6 +531,31 @@ TEST(TesselCallbacks, ErrorOfACallbackIsLoggedAndThePassGoesOn) {
     EXPECT_TRUE(c.log.Contains("listener broke"));
 }
 
+// An error listener that raises still lets the failing channel close: a pending
+// channel is not failed again in every later pass, a handshaking one not left stuck.
+TEST(TesselCallbacks, ErrorCallbackThatRaisesStillClosesTheChannel) {
+    for (bool client : {false, true}) {
+        SCOPED_TRACE(client ? "handshake time-out" : "accept time-out");
+        Rig rig;
+        rig.service->ErrorCallback = [](uint32_t, int32_t) { throw System::InvalidOperationException("listener broke"); };
+        if (client) {
+            rig.service->Connect(kPeerAt);
+        } else {
+            rig.FromPeer({1, 0, 5, 0, 0, 0});
+        }
+        rig.Pass();
+        rig.peer.Take();
+        rig.Pass(31000);
+        rig.Pass(300);
+        rig.Pass(300);
+        EXPECT_EQ(rig.events.seen, (std::vector<std::string>{"closed 1"}));
+        EXPECT_EQ(rig.peer.Take(), std::vector<Bytes>(3, client ? Disconnect(0, 10060) : Disconnect(5, 20002)));
+        EXPECT_EQ(rig.log.Count("listener broke"), 1u);
+        EXPECT_FALSE(rig.service->Get(1));
+        EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    }
+}
+
 TEST(TesselCallbacks, DataCallbackErrorFailsTheChannelWith20000) {
     Connected c;
     c.server->Get(c.serverId)->DataCallback = [](uint32_t, std::span<const uint8_t>) {
@@ -423,6 +566,15 @@ TEST(TesselCallbacks, DataCallbackErrorFailsTheChannelWith20000) {
     EXPECT_EQ(c.serverEvents.seen, (std::vector<std::string>{"error 100 20000", "closed 100"}));
     EXPECT_EQ(c.clientEvents.seen, (std::vector<std::string>{"error 1 20003", "closed 1"}));
     EXPECT_TRUE(c.log.Contains("bad frame"));
+}
+
+TEST(TesselService, EmptyMessageFailsTheReceivingChannelWith10052) {
+    Connected c;
+    c.client->Send(c.clientId, Bytes{}, 1);
+    ASSERT_TRUE(c.RunUntil([&] { return !c.clientEvents.seen.empty(); }));
+    EXPECT_EQ(c.serverEvents.seen, (std::vector<std::string>{"error 100 10052", "closed 100"}));
+    EXPECT_EQ(c.clientEvents.seen, (std::vector<std::string>{"error 1 20003", "closed 1"}));
+    EXPECT_EQ(c.serverEvents.messages.size(), 1u) << "only the set-up message";
 }
 
 // The service clock wraps at 2^32 ms; channel timers keep their order across it.

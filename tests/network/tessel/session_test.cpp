@@ -2,8 +2,6 @@
 // KService server that plays the game server's mask streams; one virtual clock.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "network/frame/message_frame.h"
 #include "network/net_session.h"
 #include "network/pending_rpc.h"
@@ -35,7 +33,7 @@ std::string OutcomeOf(const Task& task) {
 
 struct SessionOverTessel : ::testing::Test {
     TransportLog log;
-    uint64_t now = 0;
+    LoopbackClock clock;
     std::vector<Bytes> atServer;
     std::shared_ptr<KService> server;
     Events serverEvents;
@@ -47,19 +45,9 @@ struct SessionOverTessel : ::testing::Test {
 
     void SetUp() override {
         OpcodeTypeMap::ResetForTests();
-        KService::Settings serverSettings;
-        serverSettings.Clock = [this] { return now; };
-        serverSettings.IdSource = CountingIds(100);
-        serverSettings.SocketFactory = [this] {
-            return std::make_shared<RecordingSocket>(UdpSocketFactory()(), atServer);
-        };
-        server = std::make_shared<KService>(std::move(serverSettings));
+        server = clock.RecordingServer(atServer);
         serverEvents.Attach(*server);
-        server->StartServer(IPEndPoint(IPAddress::Loopback, 0));
-
-        KService::Settings clientSettings;
-        clientSettings.Clock = [this] { return now; };
-        transport = std::make_shared<KService>(std::move(clientSettings));
+        transport = std::make_shared<KService>(clock.Settings());
         session = std::make_shared<NetSession>(transport);
         session->SetHandle(System::TypeOf<Hotfix::C2G_Login>(), Op::C2G_Login);
         session->SetHandle(System::TypeOf<Hotfix::G2C_Login>(), Op::G2C_Login);
@@ -75,13 +63,12 @@ struct SessionOverTessel : ::testing::Test {
     }
     template <class F>
     bool RunUntil(F&& done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            now += 1;
-            session->Tick();
-            server->LateUpdate();
-            std::this_thread::yield();
-        }
-        return done();
+        return clock.RunUntil(
+            [this] {
+                session->Tick();
+                server->LateUpdate();
+            },
+            done);
     }
     // The opcodes the server unmasked, in order of arrival.
     std::vector<uint16_t> opcodes;

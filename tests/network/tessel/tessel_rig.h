@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/tessel/k_service.h"
@@ -159,6 +160,38 @@ public:
 private:
     std::shared_ptr<IDatagramSocket> inner_;
     std::vector<Bytes>& received_;
+};
+
+// Services over real UDP on 127.0.0.1 on one test clock (ms, stepped by RunUntil).
+struct LoopbackClock {
+    uint64_t now = 0;
+
+    KService::Settings Settings() {
+        KService::Settings settings;
+        settings.Clock = [this] { return now; };
+        return settings;
+    }
+    // A server on 127.0.0.1, port 0, its ids counting from 100; its socket keeps a copy
+    // of every datagram it receives in `received`.
+    std::shared_ptr<KService> RecordingServer(std::vector<Bytes>& received) {
+        auto settings = Settings();
+        settings.IdSource = CountingIds(100);
+        settings.SocketFactory = [&received] { return std::make_shared<RecordingSocket>(UdpSocketFactory()(), received); };
+        auto server = std::make_shared<KService>(std::move(settings));
+        server->StartServer(IPEndPoint(IPAddress::Loopback, 0));
+        return server;
+    }
+    // Steps the clock by 1 ms and runs `step` until `done` holds, at most 20,000 times
+    // (the datagrams cross real sockets, so each step lets other threads run).
+    template <class Step, class Done>
+    bool RunUntil(Step&& step, Done&& done) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            now += 1;
+            step();
+            std::this_thread::yield();
+        }
+        return done();
+    }
 };
 
 inline Bytes Le32(uint32_t v) {

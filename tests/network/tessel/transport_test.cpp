@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "network/frame/message_frame.h"
 #include "network/frame/xrandom.h"
@@ -21,7 +20,7 @@ namespace Op = Hotfix::Opcodes;
 
 struct AdapterRig : ::testing::Test {
     TransportLog log;
-    uint64_t now = 0;
+    LoopbackClock clock;
     std::vector<Bytes> atServer;  // every datagram the server received
     std::shared_ptr<KService> server;
     std::shared_ptr<KService> client;
@@ -37,19 +36,9 @@ struct AdapterRig : ::testing::Test {
         for (const System::Type* t : {System::TypeOf<Hotfix::C2G_Login>(), System::TypeOf<Hotfix::G2C_Notice>()}) {
             tables.SetHandle(t, t->GetCustomAttribute<Main::Network::Base::MessageAttribute>()->Opcode());
         }
-        KService::Settings serverSettings;
-        serverSettings.Clock = [this] { return now; };
-        serverSettings.IdSource = CountingIds(100);
-        serverSettings.SocketFactory = [this] {
-            return std::make_shared<RecordingSocket>(UdpSocketFactory()(), atServer);
-        };
-        server = std::make_shared<KService>(std::move(serverSettings));
+        server = clock.RecordingServer(atServer);
         serverEvents.Attach(*server);
-        server->StartServer(IPEndPoint(IPAddress::Loopback, 0));
-
-        KService::Settings clientSettings;
-        clientSettings.Clock = [this] { return now; };
-        client = std::make_shared<KService>(std::move(clientSettings));
+        client = std::make_shared<KService>(clock.Settings());
         Attach(*client);
     }
     void TearDown() override { OpcodeTypeMap::ResetForTests(); }
@@ -70,13 +59,12 @@ struct AdapterRig : ::testing::Test {
     uint16_t Port() const { return server->LocalPort(); }
     template <class F>
     bool RunUntil(F&& done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            now += 1;
-            client->Tick();
-            server->LateUpdate();
-            std::this_thread::yield();
-        }
-        return done();
+        return clock.RunUntil(
+            [this] {
+                client->Tick();
+                server->LateUpdate();
+            },
+            done);
     }
     // Connects, sends one frame and waits for the server to accept; the server's channel id.
     uint32_t Connected() {
@@ -138,7 +126,10 @@ struct BadFrameCase {
     const char* name;
     bool registered;
     bool decoder;
+    bool oneByte = false;  // a message too short for the opcode
+    Bytes tail = {};       // appended to the body
 };
+void PrintTo(const BadFrameCase& c, std::ostream* os) { *os << c.name; }
 
 class AdapterBadFrame : public AdapterRig, public ::testing::WithParamInterface<BadFrameCase> {};
 
@@ -146,8 +137,10 @@ TEST_P(AdapterBadFrame, FailsTheChannelWith20000) {
     const BadFrameCase& c = GetParam();
     const uint32_t serverChannel = Connected();
     if (!c.decoder) client->SetOnGetOpcode(nullptr);
-    Hotfix::Empty empty;
-    ServerSends(serverChannel, c.registered ? Op::G2C_Notice : Op::Empty, empty);
+    Bytes frame = c.oneByte ? Bytes{7}
+                            : MessageFrame::Write(serverSend, c.registered ? Op::G2C_Notice : Op::Empty, Hotfix::Empty());
+    frame.insert(frame.end(), c.tail.begin(), c.tail.end());
+    server->Send(serverChannel, frame, 1);
     ASSERT_TRUE(RunUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"connect", "error 20000", "disconnected"}));
     ASSERT_TRUE(RunUntil([&] { return std::count(atServer.begin(), atServer.end(), Disconnect(serverChannel, 20000)) == 3; }));
@@ -156,7 +149,9 @@ TEST_P(AdapterBadFrame, FailsTheChannelWith20000) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, AdapterBadFrame,
                          ::testing::Values(BadFrameCase{"UnregisteredOpcode", false, true},
-                                           BadFrameCase{"NoOpcodeDecoder", true, false}),
+                                           BadFrameCase{"NoOpcodeDecoder", true, false},
+                                           BadFrameCase{"OneByteMessage", true, true, true},
+                                           BadFrameCase{"MalformedBody", true, true, false, {0xFF}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdapterRig, DisconnectAndTickOnATransportThatNeverConnectedDoNothing) {

@@ -1,8 +1,6 @@
 // KService over real UDP sockets on 127.0.0.1 (port 0), on a virtual clock.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "network/kcp/udp_socket.h"
 #include "tessel_rig.h"
 
@@ -13,7 +11,7 @@ const IPAddress kLoopback = IPAddress::Loopback;
 
 struct Loopback {
     TransportLog log;
-    uint64_t now = 0;
+    LoopbackClock clock;
     std::shared_ptr<KService> server;
     std::shared_ptr<KService> client;
     Events serverEvents, clientEvents;
@@ -25,20 +23,16 @@ struct Loopback {
         clientEvents.Attach(*client);
         server->StartServer(IPEndPoint(kLoopback, 0));
     }
-    std::shared_ptr<KService> Make() {
-        KService::Settings settings;
-        settings.Clock = [this] { return now; };
-        return std::make_shared<KService>(std::move(settings));
-    }
+    // Ids from the OS random source.
+    std::shared_ptr<KService> Make() { return std::make_shared<KService>(clock.Settings()); }
     template <class F>
     bool RunUntil(F&& done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            now += 1;
-            client->LateUpdate();
-            server->LateUpdate();
-            std::this_thread::yield();
-        }
-        return done();
+        return clock.RunUntil(
+            [this] {
+                client->LateUpdate();
+                server->LateUpdate();
+            },
+            done);
     }
 };
 

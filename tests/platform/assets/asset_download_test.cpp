@@ -70,9 +70,17 @@ struct Rig : AssetContent {
     Catalog catalog;
 };
 
-TEST(AssetDownloadTest, SizeThenRisingProgressThenNothingLeft) {
+// Over the test server and over file:// (which arrives at once: the cap spreads it).
+class SizeAndProgress : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SizeAndProgress, SizeThenRisingProgressThenNothingLeft) {
     Rig rig;
-    rig.settings.assetBytesPerFrame = 16384;  // file:// arrives at once: the cap spreads it
+    std::unique_ptr<TestHttpServer> server;
+    if (GetParam()) {
+        server = std::make_unique<TestHttpServer>();
+        rig.Serve(*server);
+    }
+    rig.settings.assetBytesPerFrame = 16384;
     rig.Apply();
     const int64_t total = rig.Size("pics.bundle") + rig.Size("more.bundle");
 
@@ -85,12 +93,11 @@ TEST(AssetDownloadTest, SizeThenRisingProgressThenNothingLeft) {
     auto download = AssetStore::DownloadDependenciesAsync("GameAsset");
     std::vector<int64_t> seen;
     std::vector<float> percents;
-    for (int frame = 0; frame < 200 && !download.IsDone(); ++frame) {
-        rig.driver.Step();
+    ASSERT_TRUE(PumpUntil(rig.driver, [&] {
         seen.push_back(download.GetDownloadStatus().DownloadedBytes);
         percents.push_back(download.PercentComplete());
-    }
-    ASSERT_TRUE(download.IsDone());
+        return download.IsDone();
+    }));
     ASSERT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << System::ExceptionMessage(download.OperationException());
     EXPECT_GT(seen.size(), static_cast<size_t>(total / 16384));
     for (size_t i = 1; i < seen.size(); ++i) {
@@ -111,7 +118,12 @@ TEST(AssetDownloadTest, SizeThenRisingProgressThenNothingLeft) {
     EXPECT_FALSE(nothing.IsValid());  // released after its callbacks
     EXPECT_EQ(ReadAll(rig.Cache() / "pics.bundle"), ReadAll(rig.Remote() / "pics.bundle"));
     EXPECT_TRUE(TempFiles(rig.Cache()).empty());
+    if (server) {
+        EXPECT_EQ(server->RequestCount(), 2u);
+    }
 }
+INSTANTIATE_TEST_SUITE_P(Sources, SizeAndProgress, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TestServer" : "FileUrl"; });
 
 TEST(AssetDownloadTest, LoadingFromARemoteBundleDownloadsItFirstOnce) {
     Rig rig;

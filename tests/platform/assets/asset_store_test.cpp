@@ -44,6 +44,19 @@ public:
     std::shared_ptr<TextAsset> words;
 };
 
+// Releases a handle when it wakes: a scene's wake-up runs inside the store's pump.
+class Releaser : public MarletEngine::ScriptComponent {
+    NORQ_OBJECT(Releaser)
+public:
+    Releaser() = default;
+    static inline Norq::Platform::AssetOperationHandle* handle = nullptr;
+
+protected:
+    void Awake() override {
+        if (handle) Norq::Platform::AssetStore::Release(*handle);
+    }
+};
+
 // A kind of asset the store knows nothing of: a layer registers a loader for it.
 class Picture : public MarletEngine::Object {
     NORQ_OBJECT(Picture)
@@ -112,6 +125,7 @@ NORQ_FIELDS(AssetTests::BaseConfig) { f.Field("level", &AssetTests::BaseConfig::
 NORQ_FIELDS(AssetTests::Config) { f.Field("title", &AssetTests::Config::title).Field("words", &AssetTests::Config::words); }
 NORQ_TYPE(AssetTests::Badge) { b.Base<MarletEngine::ScriptComponent>().Ctor<>(); }
 NORQ_FIELDS(AssetTests::Badge) { f.Field("label", &AssetTests::Badge::label).Field("words", &AssetTests::Badge::words); }
+NORQ_TYPE(AssetTests::Releaser) { b.Base<MarletEngine::ScriptComponent>().Ctor<>(); }
 NORQ_TYPE(AssetTests::Picture) { b.Base<MarletEngine::Object>().Ctor<>(); }
 NORQ_TYPE(AssetTests::Photo) { b.Base<AssetTests::Picture>().Ctor<>(); }
 NORQ_TYPE(AssetTests::XorConverter) { b.Interfaces<Norq::Platform::IAssetStreamConverter>().Ctor<>(); }
@@ -198,6 +212,28 @@ TEST(AssetStoreTest, CompletionCallbacksRunInOrderAndAtOnceWhenDone) {
     UnhandledError::ResetHook();
 }
 
+TEST(AssetStoreTest, ACallbackMayReleaseItsHandleOrResetTheStore) {
+    Rig rig;
+    auto first = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+    auto second = AssetStore::LoadAssetAsync<TextAsset>("/notes.txt");
+    std::vector<std::string> calls;
+    first.Completed([&](const auto& op) {
+        calls.push_back("first");
+        AssetStore::Release(op);
+        AssetStore::Reset();  // the other operations go with it
+    });
+    first.Completed([&](const auto& op) { calls.push_back(op.IsValid() ? "valid" : "released"); });
+    second.Completed([&](const auto&) { calls.push_back("second"); });
+    rig.driver.StepFrames(2);
+    EXPECT_THAT(calls, ElementsAre("first", "released"));
+    EXPECT_FALSE(second.IsValid());
+    EXPECT_EQ(AssetStore::LoadedAssetCount(), 0u);
+    // The store starts again from the settings.
+    auto again = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+    rig.RunUntilDone(again);
+    EXPECT_TRUE(again.Result());
+}
+
 Game::ValueTask<std::string> ReadText(std::string key) {
     std::shared_ptr<TextAsset> text = co_await AssetStore::LoadAssetAsync<TextAsset>(key);
     co_return text->Text();
@@ -261,6 +297,21 @@ TEST(AssetStoreTest, AnAssetUnloadsWithItsLastHandle) {
     EXPECT_EQ(AssetStore::LiveOperationCount(), 0u);
     EXPECT_TRUE(asset.expired());
     EXPECT_THROW(AssetStore::Release(AssetOperationHandle()), System::InvalidOperationException);
+}
+
+TEST(AssetStoreTest, AHandleDroppedWithoutReleaseKeepsItsOperationInTheStore) {
+    Rig rig;
+    for (int i = 0; i < 20; ++i) {
+        auto load = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+        rig.RunUntilDone(load);
+    }  // never released: whoever loads releases, as in the store's contract
+    EXPECT_EQ(AssetStore::LiveOperationCount(), 20u);
+    EXPECT_EQ(AssetStore::LoadedAssetCount(), 1u);
+    // Later operations are told apart from the dropped ones.
+    auto made = AssetStore::InstantiateAsync("ShopPanel");
+    rig.RunUntilDone(made);
+    EXPECT_TRUE(AssetStore::ReleaseInstance(made.Result()));
+    EXPECT_EQ(AssetStore::LiveOperationCount(), 20u);
 }
 
 Game::ValueTask<> AwaitReleased(AssetOperation<std::shared_ptr<TextAsset>> load, bool* resumed) {
@@ -453,6 +504,24 @@ TEST(AssetStoreTest, ScenesLoadReplaceOrAddAndUnload) {
     rig.RunUntilDone(last);
     EXPECT_EQ(last.Status(), AsyncOperationStatus::Failed);
     EXPECT_TRUE(later.IsValid());
+}
+
+TEST(AssetStoreTest, ASceneWhoseWakeUpReleasesItsOwnLoadEndsCleanly) {
+    AssetContent content;
+    content.Pack({AssetContent::Bundle(
+        "scenes.bundle", {AssetContent::Of("Norq.Platform.SceneInstance", "Trap", "Assets/Trap.unity",
+                                           R"({"objects": [ { "name": "R", "components": [ { "type": "AssetTests.Releaser" } ] } ] })")})});
+    auto load = AssetStore::LoadSceneAsync("Trap", MarletEngine::LoadSceneMode::Additive);
+    bool called = false;
+    load.Completed([&](const auto&) { called = true; });
+    AssetOperationHandle handle = load;
+    AssetTests::Releaser::handle = &handle;
+    content.driver.StepFrames(2);
+    AssetTests::Releaser::handle = nullptr;
+    EXPECT_FALSE(load.IsValid());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(MarletEngine::Scenes::GetSceneByName("Trap").RootCount(), 1);  // the scene itself stays
+    EXPECT_EQ(AssetStore::LiveOperationCount(), 0u);
 }
 
 TEST(AssetStoreTest, BundlesReadThroughTheConverterTheCatalogNames) {

@@ -33,6 +33,52 @@ TEST(EngineCamera, OrthographicAndPerspectiveRoundTrips) {
     }
 }
 
+TEST(EngineCamera, RaysAndTheDrawingOrderOfStacks) {
+    VirtualFrameDriver driver;
+    auto cam = SceneObject::Create("main")->AddComponent<Camera>();
+    cam->GetTransform()->SetPosition({0, 0, -10});
+    cam->SetOrthographic(true);
+    cam->SetOrthographicSize(9.6f);
+    Ray r = cam->ScreenPointToRay({540 + 100, 960, 0});
+    EXPECT_EQ(r.origin, Vector3(1, 0, -10));
+    EXPECT_EQ(r.direction, Vector3::forward());
+    cam->SetOrthographic(false);
+    r = cam->ScreenPointToRay({540, 960, 0});
+    EXPECT_EQ(r.origin, Vector3(0, 0, -10));
+    EXPECT_EQ(r.direction, Vector3::forward()) << "through the centre";
+
+    auto ui = SceneObject::Create("ui")->AddComponent<Camera>();
+    ui->SetRenderType(CameraRenderType::Overlay);
+    auto back = SceneObject::Create("back")->AddComponent<Camera>();
+    back->SetDepth(-1);
+    EXPECT_EQ(ui->DrawIndex(), -1) << "an overlay in no stack draws nothing";
+    cam->AddToCameraStack(ui);
+    EXPECT_EQ(back->DrawIndex(), 0);
+    EXPECT_EQ(cam->DrawIndex(), 1);
+    EXPECT_EQ(ui->DrawIndex(), 2) << "right after its base camera";
+    ui->GetSceneObject()->SetActive(false);
+    EXPECT_EQ(ui->DrawIndex(), -1);
+}
+
+TEST(EngineMath, SmoothDampSettlesWithoutOvershoot) {
+    // A half width shrinking from 1000 toward 100 over a 0.5 s smoothing time at 60 frames a second.
+    float x = 1000.0f, v = 0.0f;
+    std::vector<float> at;
+    for (int frame = 1; frame <= 120; ++frame) {
+        x = Mathf::SmoothDamp(x, 100.0f, v, 0.5f, 1.0f / 60.0f);
+        if (frame == 30 || frame == 60 || frame == 120) at.push_back(x);
+    }
+    EXPECT_NEAR(at[0], 466.0f, 2.0f);
+    EXPECT_NEAR(at[1], 183.0f, 2.0f);
+    EXPECT_NEAR(at[2], 103.0f, 1.0f);
+    // A step that would pass the target stops on it.
+    float speed = -5000.0f;
+    EXPECT_EQ(Mathf::SmoothDamp(1.0f, 0.0f, speed, 0.1f, 1.0f), 0.0f);
+    EXPECT_EQ(speed, 0.0f);
+    speed = 0.0f;
+    EXPECT_LE(Mathf::SmoothDamp(0.0f, 1000.0f, speed, 1.0f, 10.0f, 0.1f), 10.0f) << "at most max speed times the time";
+}
+
 TEST(EngineCamera, ListAndMainFollowEnabling) {
     VirtualFrameDriver driver;
     auto a = SceneObject::Create("a")->AddComponent<Camera>();

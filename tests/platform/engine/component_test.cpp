@@ -399,6 +399,36 @@ TEST(EngineTransforms, WorldPlacementAndParenting) {
     EXPECT_TRUE(child->IsChildOf(parent));
 }
 
+TEST(EngineTransforms, SiblingIndicesStayRightAsSiblingsComeGoAndMove) {
+    VirtualFrameDriver driver;
+    auto parent = SceneObject::Create("parent")->GetTransform();
+    auto other = SceneObject::Create("other")->GetTransform();
+    std::vector<std::shared_ptr<Transform>> kids;
+    for (int i = 0; i < 6; ++i) {
+        kids.push_back(SceneObject::Create("k" + std::to_string(i))->GetTransform());
+        kids.back()->SetParent(parent);
+    }
+    auto check = [&](const char* step) {
+        for (int32_t i = 0; i < parent->ChildCount(); ++i) {
+            EXPECT_EQ(parent->GetChild(i)->GetSiblingIndex(), i) << step;
+        }
+    };
+    check("built");
+    kids[5]->SetSiblingIndex(1);
+    check("moved forward");
+    kids[0]->SetAsLastSibling();
+    check("moved to the end");
+    kids[3]->SetParent(other);
+    check("one left");
+    Object::DestroyImmediate(kids[1]->GetSceneObject());
+    check("one destroyed");
+    kids[3]->SetParent(parent);
+    kids[3]->SetSiblingIndex(0);
+    check("back at the front");
+    EXPECT_EQ(kids[3]->GetSiblingIndex(), 0);
+    EXPECT_EQ(other->ChildCount(), 0);
+}
+
 TEST(EngineTransforms, SiblingOrder) {
     VirtualFrameDriver driver;
     auto parent = SceneObject::Create("parent")->GetTransform();

@@ -55,6 +55,7 @@ TEST(EngineFrame, PhasesRunInOrder) {
     auto second = EngineHost::AddFramePump("second", [&] { log->push_back("pump 2"); });
     auto first = EngineHost::AddFramePump("first", [&] { log->push_back("pump 1"); });
     auto latch = EngineHost::AddPhaseHook(FramePhase::InputLatch, [&] { log->push_back("input"); });
+    auto pointer = EngineHost::AddPhaseHook(FramePhase::Pointer, [&] { log->push_back("pointer"); });
     auto tweens = EngineHost::AddPhaseHook(FramePhase::Tweens, [&] { log->push_back("tweens"); });
     auto layout = EngineHost::AddPhaseHook(FramePhase::Layout, [&] {
         log->push_back("layout");
@@ -63,15 +64,15 @@ TEST(EngineFrame, PhasesRunInOrder) {
     MainThread::Post([&] { log->push_back("posted"); });
 
     driver.Step(0.02f);
-    EXPECT_EQ(*log, (Log{"input", "posted", "pump 2", "pump 1", "p.Start", "p.FixedUpdate", "p.Update", "routine",
-                         "tweens", "p.LateUpdate", "layout", "p.OnDisable", "p.OnDestroy"}));
+    EXPECT_EQ(*log, (Log{"input", "posted", "pump 2", "pump 1", "p.Start", "p.FixedUpdate", "pointer", "p.Update",
+                         "routine", "tweens", "p.LateUpdate", "layout", "p.OnDisable", "p.OnDestroy"}));
 
     // Removed hooks stay out.
     log->clear();
     second.Remove();
     latch = {};
     driver.Step(0.0f);
-    EXPECT_EQ(*log, (Log{"pump 1", "tweens", "layout"}));
+    EXPECT_EQ(*log, (Log{"pump 1", "pointer", "tweens", "layout"}));
 }
 
 TEST(EngineFrame, APumpMayRemoveItselfAndTheOthersWhileItRuns) {

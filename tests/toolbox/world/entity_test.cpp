@@ -29,6 +29,16 @@ TEST_F(EntityTest, BaseObjectTruthTestAndDispose) {
     EXPECT_FALSE(Game::Live(std::shared_ptr<CompA>()));
 }
 
+// The id is the first 8 bytes of a version 4 Guid read little-endian, so its top
+// byte is the Guid's byte 7, whose high nibble is the version (4) whatever is drawn.
+TEST_F(EntityTest, DrawnIdsAreTheGuidsFirstEightBytesLittleEndian) {
+    for (int i = 0; i < 16; ++i) {
+        const auto e = std::make_shared<Entity>();
+        const auto id = static_cast<uint64_t>(e->InstanceID());
+        EXPECT_EQ(id >> 60, 4u) << std::hex << id;
+    }
+}
+
 // Keys: B : A : ComponentBase is stored under A; C under its own key.
 TEST_F(EntityTest, ComponentKeysFollowTheClassBelowComponentBase) {
     struct Case {

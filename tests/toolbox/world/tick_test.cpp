@@ -95,7 +95,8 @@ TEST_F(TickTest, FirstCallsByWhereTheComponentWasAdded) {
         World::ResetForTests();
         ComponentEventSystem::ResetForTests();
         auto world = Quiet();
-        auto sys = Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate, NotesFixedUpdate>, CompA>("s");
+        auto sys =
+            Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate, NotesFixedUpdate, NotesDispose>, CompA>("s");
         auto holder = world->CreateEntity();
         holder->AddComponent(Named<CompA>("p"));
         Frame();  // p's start
@@ -115,6 +116,10 @@ TEST_F(TickTest, FirstCallsByWhereTheComponentWasAdded) {
         for (size_t i = 0; i < c.frames.size(); ++i) {
             EXPECT_THAT(Frame(), ElementsAreArray(c.frames[i])) << "frame " << i + 1;
         }
+        // Removed, it is disposed once and every queue it joined drops it.
+        target->RemoveComponent<CompA>();
+        EXPECT_THAT(Take(), ElementsAre("s.Dispose:x"));
+        EXPECT_THAT(Frame(), ElementsAre("s.Fixed:p", "s.Update:p"));
     }
 }
 
@@ -273,6 +278,119 @@ TEST_F(TickTest, WorldEngineIsOnePersistentComponent) {
     EXPECT_THAT(Frame(), IsEmpty());
     Game::WorldEngine::Init();
     EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+}
+
+}  // namespace
+}  // namespace Norq::Tests::WorldTests
+
+namespace Norq::Tests::WorldTests {
+namespace {
+
+// A system that runs the world tick again from inside a pass (a nested frame): the
+// inner passes take what is queued, and the outer pass ends when its queue is empty
+// instead of taking entries that are no longer there.
+TEST_F(TickTest, PassEnteredAgainFromItsOwnSystem) {
+    auto world = Quiet();
+    auto sys = Register<NoteSystem<NotesStart, NotesUpdate>, CompA>("s");
+    bool nested = false;
+    sys->act = [&](std::string_view what, ComponentBase* c) {
+        if (nested || what != "Start" || c->Name() != "a") return;
+        nested = true;
+        World::UpdateTick();
+    };
+    for (const char* name : {"a", "b", "c"}) world->CreateEntity()->AddComponent(Named<CompA>(name));
+    // The physics step's start pass starts a, whose system runs a frame tick inside it.
+    EXPECT_THAT(Frame(), ElementsAre("s.Start:a", "s.Start:b", "s.Start:c", "s.Update:a", "s.Update:b",
+                                     "s.Update:c", "s.Update:a", "s.Update:b", "s.Update:c"));
+    sys->act = nullptr;
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a", "s.Update:b", "s.Update:c"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a", "s.Update:b", "s.Update:c"));
+}
+
+// A system registered while the systems of a class are walked is not part of that
+// walk: an awake system that registers another one neither wakes the component with
+// it nor joins the queues of its interfaces; the queues joined already call it.
+TEST_F(TickTest, SystemsRegisteredDuringAWalkServeFromTheNextWalk) {
+    auto world = Quiet();
+    auto first = Register<NoteSystem<NotesAwake, NotesUpdate>, CompA>("s1");
+    std::shared_ptr<NoteSystem<NotesAwake, NotesStart, NotesUpdate>> second;
+    first->act = [&](std::string_view what, ComponentBase*) {
+        if (what != "Awake" || second) return;
+        second = Register<NoteSystem<NotesAwake, NotesStart, NotesUpdate>, CompA>("s2");
+    };
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    EXPECT_THAT(Take(), ElementsAre("s1.Awake:a"));
+    EXPECT_THAT(Frame(), ElementsAre("s1.Update:a", "s2.Update:a"));  // no start queue joined
+
+    world->CreateEntity()->AddComponent(Named<CompA>("b"));
+    EXPECT_THAT(Take(), ElementsAre("s1.Awake:b", "s2.Awake:b"));
+    EXPECT_THAT(Frame(), ElementsAre("s2.Start:b", "s1.Update:a", "s2.Update:a", "s1.Update:b", "s2.Update:b"));
+}
+
+// The run-once start queue: a component added during its pass is started by the next
+// pass (here the frame's), not by this one; the physics step's fixed pass, which had
+// not begun, already serves it.
+TEST_F(TickTest, StartAddedDuringTheStartPassWaitsForTheNextPass) {
+    auto world = Quiet();
+    auto sys = Register<NoteSystem<NotesAwake, NotesStart, NotesFixedUpdate>, CompA>("s");
+    auto other = world->CreateEntity();
+    sys->act = [&](std::string_view what, ComponentBase* c) {
+        if (what == "Start" && c->Name() == "a") other->AddComponent(Named<CompA>("x"));
+    };
+    world->CreateEntity()->AddComponent(Named<CompA>("a"));
+    Take();
+    EXPECT_THAT(Frame(), ElementsAre("s.Start:a", "s.Awake:x", "s.Fixed:a", "s.Fixed:x", "s.Start:x"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Fixed:a", "s.Fixed:x"));
+}
+
+// Every lifetime call may destroy the entity of its component: the entity, its child
+// and both components go at once (the child's component, later in every queue, is
+// dropped from the pass that runs), and nothing is touched after them.
+TEST_F(TickTest, SystemsMayDestroyTheirComponentsEntity) {
+    struct Case {
+        const char* call;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"Start", {"s.Start:a", "s.Dispose:a", "s.Dispose:k"}},
+        {"Fixed", {"s.Start:a", "s.Start:k", "s.Fixed:a", "s.Dispose:a", "s.Dispose:k"}},
+        {"Update", {"s.Start:a", "s.Start:k", "s.Fixed:a", "s.Fixed:k", "s.Update:a", "s.Dispose:a", "s.Dispose:k"}},
+        {"World",
+         {"s.Start:a", "s.Start:k", "s.Fixed:a", "s.Fixed:k", "s.Update:a", "s.Update:k", "s.World:a", "s.Dispose:a",
+          "s.Dispose:k"}},
+        {"Disable", {"s.Disable", "s.Dispose:a", "s.Dispose:k"}},
+        {"Enable", {"s.Disable", "s.Enable", "s.Dispose:a", "s.Dispose:k"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        World::ResetForTests();
+        ComponentEventSystem::ResetForTests();
+        auto world = World::Create("w", 0.02f);
+        auto sys = Register<FullSystem, CompA>("s");
+        std::weak_ptr<Entity> parent = world->CreateEntity(1);
+        std::weak_ptr<ComponentBase> a = parent.lock()->AddComponent(Named<CompA>("a"));
+        std::weak_ptr<Entity> child = Game::EntityExtension::AddChild(parent.lock(), 2);
+        std::weak_ptr<ComponentBase> k = child.lock()->AddComponent(Named<CompA>("k"));
+        const std::string call = c.call;
+        bool done = false;
+        sys->act = [&](std::string_view what, ComponentBase* comp) {
+            if (done || what != call || (comp && comp->Name() != "a")) return;
+            done = true;
+            world->DestroyEntity(1);
+        };
+        Take();
+        if (call == "Disable" || call == "Enable") {
+            a.lock()->SetEnabled(false);
+            if (auto held = a.lock()) held->SetEnabled(true);
+            EXPECT_THAT(Take(), ElementsAreArray(c.log));
+        } else {
+            EXPECT_THAT(Frame(0.03f), ElementsAreArray(c.log));
+        }
+        for (const auto& gone : {parent.expired(), child.expired(), a.expired(), k.expired()}) EXPECT_TRUE(gone);
+        EXPECT_EQ(world->GetEntity(1), nullptr);
+        EXPECT_EQ(world->GetEntity(2), nullptr);
+        EXPECT_THAT(Frame(0.03f), IsEmpty());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
+#include "support/ui_manager_stub.h"
 #include "ui/extension_ui_manager.h"
 
 namespace Norq::UiLoadingTests {
@@ -22,6 +23,8 @@ class ProgressPanel : public LoadingUI {
 public:
     ProgressPanel() = default;
     ~ProgressPanel() override { *destroyed = true; }
+    // No template, as the download panel: its open and close change flags only.
+    bool IsNotLoadSceneObject() const override { return true; }
     void Open() { (void)OpenUI(); }
     void Close() { CloseUI(); }
 
@@ -40,10 +43,10 @@ public:
 
 // Keeps one panel per class; LoaderAndOpenUI opens a ProgressPanel the first time only,
 // as the UI manager does for a panel that is already open.
-class FakeUIManager : public Game::IUIManager {
+class FakeUIManager : public Testing::UIManagerStub {
 public:
-    ValueTask<> LoadResourceLocations(std::string) override { return {}; }
-    void SetToMainCamera(const std::shared_ptr<MarletEngine::Camera>&) override {}
+    using UIManagerStub::CloseUI;
+    using UIManagerStub::OpenUI;
     ValueTask<std::shared_ptr<AGuiBase>> OpenUI(std::shared_ptr<AGuiBase> panel, bool) override {
         return ValueTask<std::shared_ptr<AGuiBase>>(panel);
     }

@@ -1,0 +1,268 @@
+#include "ui/ui_type_handler.h"
+
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/type_builder.h"
+#include "platform/engine/scene_object.h"
+#include "toolbox/log/norq_log.h"
+#include "ui/ui_manager.h"
+
+NORQ_TYPE(Norq::Game::IUITypeHandler) {}
+NORQ_TYPE(Norq::Game::UIHandlerAttribute) { b.Base<System::Attribute>().Ctor<>(); }
+NORQ_TYPE(Norq::Game::AUITypeHandler) { b.Interfaces<Norq::Game::IUITypeHandler>(); }
+NORQ_TYPE(Norq::Game::AStackModeUI) { b.Base<Norq::Game::AUITypeHandler>(); }
+
+namespace Norq::Game {
+
+namespace {
+constexpr const char* kTag = "Norq_UIManager";
+
+template <class P>
+std::shared_ptr<System::Object> KeepAlive(P* self) {
+    return self->weak_from_this().lock();
+}
+}  // namespace
+
+UIHandlerAttribute::UIHandlerAttribute() = default;
+UIHandlerAttribute::~UIHandlerAttribute() = default;
+
+// ---------------------------------------------------------------------------
+// Z-ordered layers
+
+AUITypeHandler::AUITypeHandler(const std::shared_ptr<IUIManager>& uiManager) : _uiManager(uiManager) {}
+AUITypeHandler::~AUITypeHandler() = default;
+
+void AUITypeHandler::AddOpen(const std::shared_ptr<AGuiBase>& panel) {
+    if (openSet_.insert(panel.get()).second) open_.push_back(panel);
+}
+
+void AUITypeHandler::RemoveOpen(const std::shared_ptr<AGuiBase>& panel) {
+    if (openSet_.erase(panel.get()) == 0) return;
+    open_.erase(std::find(open_.begin(), open_.end(), panel));
+}
+
+void AUITypeHandler::ClearOpen() {
+    open_.clear();
+    openSet_.clear();
+}
+
+void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) {
+    auto it = std::find(showTables_.begin(), showTables_.end(), panel);
+    if (it != showTables_.end()) showTables_.erase(it);
+}
+
+ValueTask<std::shared_ptr<AGuiBase>> AUITypeHandler::OpenUI(std::shared_ptr<AGuiBase> uiBase, bool) {
+    const auto keep = KeepAlive(this);
+    if (IsOpen(uiBase)) ShowUI(uiBase);
+    if (!uiBase->IsSelfAdaption() && MarletEngine::Alive(uiBase->SceneObject())) {
+        uiBase->SceneObject()->GetTransform()->SetAsLastSibling();
+    }
+    AddOpen(uiBase);
+    SetZIndex(uiBase);
+    co_await uiBase->Open();
+    if (isHideAll_) uiBase->Hide();
+    co_return uiBase;
+}
+
+void AUITypeHandler::SetZIndex(const std::shared_ptr<AGuiBase>& panel) {
+    NorqLog::Debug(kTag, "SetZIndex:" + panel->GetType()->FullName());
+    // One entry per panel, after every panel of a lower or equal Z_Index: the order the
+    // toolbox's sort of the appended list gives the reopened panel, without moving equals.
+    RemoveFromShowTables(panel);
+    const float value = panel->Value();
+    const auto at = std::upper_bound(showTables_.begin(), showTables_.end(), value,
+                                     [](float v, const std::shared_ptr<AGuiBase>& p) { return v < p->Value(); });
+    showTables_.insert(at, panel);
+    // Only objects not yet at their place move; a move calls out, so walk a copy.
+    const auto tables = showTables_;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const auto& object = tables[i]->SceneObject();
+        if (!MarletEngine::Alive(object)) continue;
+        const auto& t = object->GetTransform();
+        if (t->GetSiblingIndex() != static_cast<int32_t>(i)) t->SetSiblingIndex(static_cast<int32_t>(i));
+    }
+}
+
+void AUITypeHandler::CloseUI(const std::shared_ptr<AGuiBase>& panel) {
+    if (!IsOpen(panel)) return;
+    const auto keep = KeepAlive(this);
+    RemoveOpen(panel);
+    RemoveFromShowTables(panel);
+    panel->Close();
+}
+
+void AUITypeHandler::HideUI(const std::shared_ptr<AGuiBase>& panel) {
+    if (!IsOpen(panel)) return;
+    const auto keep = KeepAlive(this);
+    panel->Hide();
+    RemoveFromShowTables(panel);
+}
+
+void AUITypeHandler::ShowUI(const std::shared_ptr<AGuiBase>& panel) {
+    if (IsOpen(panel)) panel->Show();
+}
+
+void AUITypeHandler::ShowAllUI() {
+    const auto keep = KeepAlive(this);
+    isHideAll_ = false;
+    for (const auto& panel : std::vector(showTables_)) panel->Show();
+}
+
+void AUITypeHandler::HideAllUI() {
+    const auto keep = KeepAlive(this);
+    isHideAll_ = true;
+    for (const auto& panel : std::vector(showTables_)) panel->Hide();
+}
+
+void AUITypeHandler::RemoveUI(const std::shared_ptr<AGuiBase>& panel) {
+    RemoveOpen(panel);
+    // A released panel is drawn no more: a hide-all keeps panels here.
+    RemoveFromShowTables(panel);
+}
+
+// ---------------------------------------------------------------------------
+// The window layer
+
+AStackModeUI::AStackModeUI(const std::shared_ptr<IUIManager>& uiManager) : AUITypeHandler(uiManager) {}
+AStackModeUI::~AStackModeUI() = default;
+
+const void* AStackModeUI::KeyOf(const AGuiBase& panel) {
+    const auto& location = panel.ResourceLocation();
+    return location ? static_cast<const void*>(location.get()) : static_cast<const void*>(&panel);
+}
+
+std::shared_ptr<AStackUI> AStackModeUI::OpenUiMap(const std::shared_ptr<AGuiBase>& panel) const {
+    if (!panel) return nullptr;
+    auto it = openUiMap_.find(KeyOf(*panel));
+    return it == openUiMap_.end() ? nullptr : it->second.window;
+}
+
+ValueTask<std::shared_ptr<AGuiBase>> AStackModeUI::OpenUI(std::shared_ptr<AGuiBase> uiBase, bool isRedirection) {
+    auto window = std::dynamic_pointer_cast<AStackUI>(uiBase);
+    if (!window) co_return nullptr;
+    const auto keep = KeepAlive(this);
+    if (openUiMap_.find(KeyOf(*window)) == openUiMap_.end()) {
+        openUiMap_.emplace(KeyOf(*window), Entry{window->ResourceLocation(), window});
+    }
+    NorqLog::Debug(kTag, "@" + window->GetType()->FullName());
+    if (window->isClearStack || isRedirection) ClearStack(true);
+    if (MarletEngine::Alive(window->SceneObject())) window->SceneObject()->GetTransform()->SetAsLastSibling();
+    if (isRedirection) {
+        co_await HideOrCloseOther(window, true);
+    } else {
+        switch (window->UiShowMode()) {
+            case UiShowMode::Normal: co_await OpenNormalUI(window); break;
+            case UiShowMode::StackType: co_await StackUIOpen(window); break;
+            case UiShowMode::HideOther: co_await HideOrCloseOther(window, false); break;
+            case UiShowMode::CloseOther: co_await HideOrCloseOther(window, true); break;
+            default: throw System::ArgumentOutOfRangeException("UiShowMode");
+        }
+    }
+    co_return window;
+}
+
+ValueTask<> AStackModeUI::OpenNormalUI(std::shared_ptr<AGuiBase> guiBase) {
+    if (IsOpen(guiBase)) ShowUI(guiBase);
+    AddOpen(guiBase);
+    return guiBase->Open();
+}
+
+ValueTask<> AStackModeUI::StackUIOpen(std::shared_ptr<AGuiBase> windowUI) {
+    if (!stack_.empty()) {
+        const auto top = stack_.back();
+        top->Hide();
+    }
+    stack_.push_back(windowUI);
+    return windowUI->Open();
+}
+
+ValueTask<> AStackModeUI::HideOrCloseOther(std::shared_ptr<AGuiBase> uiBase, bool isClose) {
+    const auto keep = KeepAlive(this);
+    for (const auto& panel : std::vector(CurrentShowUIMap())) {
+        if (isClose) {
+            panel->Close();
+        } else {
+            panel->Hide();
+        }
+    }
+    if (isClose) {
+        for (const auto& window : std::vector(stack_.rbegin(), stack_.rend())) window->Hide();
+        ClearOpen();
+    } else if (!stack_.empty()) {
+        const auto top = stack_.back();
+        top->Hide();
+    }
+    if (IsOpen(uiBase)) {
+        uiBase->Show();
+    } else {
+        AddOpen(uiBase);
+        co_await uiBase->Open();
+    }
+}
+
+void AStackModeUI::ClearStack(bool isClose) {
+    if (stack_.empty()) return;
+    if (!isClose) {
+        stack_.clear();
+        return;
+    }
+    const auto keep = KeepAlive(this);
+    for (size_t n = stack_.size(); n > 0 && !stack_.empty(); --n) {
+        const auto top = stack_.back();
+        stack_.pop_back();
+        top->Close();
+    }
+}
+
+void AStackModeUI::CloseUI(const std::shared_ptr<AGuiBase>& panel) {
+    if (!panel) return;
+    auto it = openUiMap_.find(KeyOf(*panel));
+    if (it == openUiMap_.end()) return;
+    const auto keep = KeepAlive(this);
+    const auto window = it->second.window;  // two classes may share one template
+    switch (window->UiShowMode()) {
+        case UiShowMode::Normal:
+            RemoveOpen(panel);
+            window->Close();
+            break;
+        case UiShowMode::StackType: {
+            if (stack_.empty()) throw System::Exception("_Stack UI Error");
+            const size_t before = stack_.size();
+            const auto top = stack_.back();
+            stack_.pop_back();
+            top->Close();
+            if (before >= 2 && !stack_.empty()) {
+                const auto next = stack_.back();
+                next->Show();
+            }
+            break;
+        }
+        case UiShowMode::HideOther: {
+            if (!IsOpen(panel)) return;
+            window->Close();
+            RemoveOpen(panel);
+            for (const auto& other : std::vector(CurrentShowUIMap())) {
+                if (!other->IsShow()) other->Show();
+            }
+            if (!stack_.empty()) {
+                const auto top = stack_.back();
+                top->Show();
+            }
+            break;
+        }
+        case UiShowMode::CloseOther:
+            RemoveOpen(panel);
+            window->Close();
+            break;
+        default: throw System::ArgumentOutOfRangeException("UiShowMode");
+    }
+}
+
+void AStackModeUI::RemoveUI(const std::shared_ptr<AGuiBase>& panel) {
+    AUITypeHandler::RemoveUI(panel);
+    if (panel) openUiMap_.erase(KeyOf(*panel));
+    RemoveOpen(panel);
+}
+
+}  // namespace Norq::Game

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
+#include "panel_fixture.h"
+
+namespace Norq::PanelTests {
+namespace {
+
+using Game::UiShowMode;
+
+int32_t Sibling(const std::shared_ptr<Game::AGuiBase>& p) { return p->SceneObject()->GetTransform()->GetSiblingIndex(); }
+
+std::vector<std::string> Names(const std::vector<std::shared_ptr<Game::AGuiBase>>& panels) {
+    std::vector<std::string> out;
+    for (const auto& p : panels) out.push_back(std::dynamic_pointer_cast<PagePanel>(p)->name);
+    return out;
+}
+
+struct PageRig : PanelRig {
+    std::shared_ptr<Game::PageUiHandler> handler = std::make_shared<Game::PageUiHandler>(nullptr);
+    std::shared_ptr<PagePanel> Page(const std::string& name, int32_t z) {
+        auto p = Make<PagePanel>(name);
+        p->SetZ(z);
+        return p;
+    }
+    void Open(const std::shared_ptr<Game::AGuiBase>& p) {
+        auto task = handler->OpenUI(p, false);
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_EQ(task.Result(), p);
+    }
+};
+
+TEST(LayerHandlers, HigherZIndexIsDrawnLater) {
+    PageRig rig;
+    auto z0 = rig.Page("z0", 0), z10 = rig.Page("z10", 10), z5 = rig.Page("z5", 5);
+    for (const auto& p : {z0, z10, z5}) rig.Open(p);
+    EXPECT_EQ(Sibling(z0), 0);
+    EXPECT_EQ(Sibling(z10), 2);
+    EXPECT_EQ(Sibling(z5), 1);
+    EXPECT_EQ(Names(rig.handler->ShowTables()), (std::vector<std::string>{"z0", "z5", "z10"}));
+    EXPECT_EQ(rig.handler->UIType(), Game::UIType::PageUI);
+}
+
+TEST(LayerHandlers, AReopenKeepsOneEntryAfterItsEquals) {
+    PageRig rig;
+    auto a = rig.Page("a", 0), b = rig.Page("b", 0), c = rig.Page("c", 0), top = rig.Page("top", 9);
+    for (const auto& p : {a, b, c, top}) rig.Open(p);
+    EXPECT_EQ(Names(rig.handler->ShowTables()), (std::vector<std::string>{"a", "b", "c", "top"}));
+    a->Hide();
+    rig.Take();
+    rig.Open(a);
+    EXPECT_EQ(rig.Take(), (Journal{"a.ShowUI", "a:OnShowUI"})) << "shown again, not opened again";
+    EXPECT_EQ(Names(rig.handler->ShowTables()), (std::vector<std::string>{"b", "c", "a", "top"}))
+        << "one entry, moved after the panels of its Z index, the others keep their order";
+    EXPECT_EQ(Sibling(b), 0);
+    EXPECT_EQ(Sibling(a), 2);
+    EXPECT_EQ(Sibling(top), 3);
+}
+
+TEST(LayerHandlers, HideAllHidesWhatOpensUntilShowAll) {
+    PageRig rig;
+    auto a = rig.Page("a", 0), later = rig.Page("later", 0), apart = rig.Page("apart", 0);
+    rig.Open(a);
+    rig.Open(apart);
+    rig.handler->HideUI(apart);
+    rig.handler->ShowUI(apart);
+    EXPECT_TRUE(apart->IsShow());
+    rig.Take();
+    rig.handler->HideAllUI();
+    EXPECT_EQ(rig.Take(), (Journal{"a.HideUI", "a:OnHideUI"})) << "a panel hidden and shown through the handler is out of the table";
+    rig.Open(later);
+    EXPECT_EQ(rig.Take(), (Journal{"later.OpenUI", "later:OnOpenUI", "later.HideUI", "later:OnHideUI"}));
+    EXPECT_TRUE(later->IsActivate());
+    EXPECT_FALSE(later->IsShow());
+    rig.handler->ShowAllUI();
+    EXPECT_TRUE(later->IsShow());
+    EXPECT_TRUE(a->IsShow());
+}
+
+TEST(LayerHandlers, ClosingAndReleasingLeaveTheTables) {
+    PageRig rig;
+    auto a = rig.Page("a", 0), b = rig.Page("b", 1);
+    rig.Open(a);
+    rig.Open(b);
+    rig.handler->CloseUI(a);
+    EXPECT_FALSE(rig.handler->IsOpen(a));
+    EXPECT_FALSE(a->IsActivate());
+    EXPECT_EQ(Names(rig.handler->ShowTables()), std::vector<std::string>{"b"});
+    rig.handler->CloseUI(a);  // not open: nothing
+
+    // Hidden by hide-all, then released: it must not stay in the table.
+    rig.handler->HideAllUI();
+    rig.handler->RemoveUI(b);
+    b->Unload();
+    EXPECT_TRUE(rig.handler->ShowTables().empty());
+    rig.Take();
+    rig.handler->ShowAllUI();
+    EXPECT_EQ(rig.Take(), Journal{}) << "nothing of the released panel runs";
+}
+
+TEST(LayerHandlers, APanelsCallbackMayReleaseAnotherDuringAWholeLayerWalk) {
+    PageRig rig;
+    auto a = rig.Page("a", 0), b = rig.Page("b", 1);
+    rig.Open(a);
+    rig.Open(b);
+    std::weak_ptr<PagePanel> weakB = b;
+    a->OnHideUI = System::Action<>([&] {
+        rig.handler->RemoveUI(b);
+        b->Unload();
+        b.reset();
+    });
+    rig.handler->HideAllUI();
+    EXPECT_TRUE(weakB.expired() || weakB.lock()->IsUnload());
+    EXPECT_FALSE(a->IsShow());
+}
+
+struct WindowRig : PanelRig {
+    std::shared_ptr<Game::WindowUiHandler> handler = std::make_shared<Game::WindowUiHandler>(nullptr);
+    std::shared_ptr<WindowPanel> Window(const std::string& name, UiShowMode mode) {
+        auto w = Make<WindowPanel>(name);
+        w->mode = mode;
+        return w;
+    }
+    void Open(const std::shared_ptr<Game::AGuiBase>& w, bool solo = false) {
+        auto task = handler->OpenUI(w, solo);
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_EQ(task.Result(), w);
+    }
+    // "+" open and shown, "~" open and hidden, "-" closed.
+    static std::string States(std::initializer_list<std::shared_ptr<WindowPanel>> windows) {
+        std::string out;
+        for (const auto& w : windows) out += !w->IsActivate() ? '-' : (w->IsShow() ? '+' : '~');
+        return out;
+    }
+};
+
+TEST(WindowLayer, StackedWindowsHideTheOneBelow) {
+    WindowRig rig;
+    auto a = rig.Window("a", UiShowMode::StackType), b = rig.Window("b", UiShowMode::StackType);
+    rig.Open(a);
+    rig.Open(b);
+    EXPECT_EQ(WindowRig::States({a, b}), "~+");
+    EXPECT_EQ(rig.handler->StackUI().size(), 2u);
+    EXPECT_EQ(Sibling(b), 1) << "the latest window is drawn on top";
+    rig.handler->CloseUI(b);
+    EXPECT_EQ(WindowRig::States({a, b}), "+-");
+    rig.handler->CloseUI(a);
+    EXPECT_EQ(WindowRig::States({a, b}), "--");
+    EXPECT_TRUE(rig.handler->StackUI().empty());
+    try {
+        rig.handler->CloseUI(a);
+        ADD_FAILURE() << "an empty stack cannot close";
+    } catch (const System::Exception& e) {
+        EXPECT_STREQ(e.what(), "_Stack UI Error");
+    }
+
+    // Closing the lower window closes the top and shows the lower one.
+    rig.Open(a);
+    rig.Open(b);
+    rig.handler->CloseUI(a);
+    EXPECT_EQ(WindowRig::States({a, b}), "+-");
+}
+
+TEST(WindowLayer, HideOtherHidesTheOpenWindowsAndTheStackTopWhileOpen) {
+    WindowRig rig;
+    auto n = rig.Window("n", UiShowMode::Normal), a = rig.Window("a", UiShowMode::StackType),
+         h = rig.Window("h", UiShowMode::HideOther);
+    rig.Open(n);
+    rig.Open(a);
+    rig.Open(h);
+    EXPECT_EQ(WindowRig::States({n, a, h}), "~~+");
+    rig.handler->CloseUI(h);
+    EXPECT_EQ(WindowRig::States({n, a, h}), "++-");
+}
+
+TEST(WindowLayer, CloseOtherClosesTheOpenWindowsAndHidesTheStacked) {
+    WindowRig rig;
+    auto n = rig.Window("n", UiShowMode::Normal), a = rig.Window("a", UiShowMode::StackType),
+         c = rig.Window("c", UiShowMode::CloseOther);
+    rig.Open(n);
+    rig.Open(a);
+    rig.Open(c);
+    EXPECT_EQ(WindowRig::States({n, a, c}), "-~+");
+    EXPECT_EQ(rig.handler->CurrentShowUIMap().size(), 1u);
+    EXPECT_TRUE(rig.handler->IsOpen(c));
+    EXPECT_EQ(rig.handler->StackUI().size(), 1u) << "the stack keeps them";
+    rig.handler->CloseUI(c);
+    EXPECT_EQ(WindowRig::States({n, a, c}), "-~-");
+}
+
+TEST(WindowLayer, ClearStackAndSoloRedirection) {
+    WindowRig rig;
+    auto a = rig.Window("a", UiShowMode::StackType), b = rig.Window("b", UiShowMode::StackType),
+         n = rig.Window("n", UiShowMode::Normal), clear = rig.Window("clear", UiShowMode::Normal);
+    clear->isClearStack = true;
+    rig.Open(a);
+    rig.Open(b);
+    rig.Open(clear);
+    EXPECT_EQ(WindowRig::States({a, b, clear}), "--+");
+    EXPECT_TRUE(rig.handler->StackUI().empty());
+
+    rig.Open(a);
+    rig.Open(n);
+    auto solo = rig.Window("solo", UiShowMode::StackType);
+    rig.Open(solo, true);
+    EXPECT_EQ(WindowRig::States({a, n, clear, solo}), "---+") << "everything else closed";
+    EXPECT_TRUE(rig.handler->IsOpen(solo)) << "in the open set, not on the stack";
+    EXPECT_THROW(rig.handler->CloseUI(solo), System::Exception) << "a stack window off the stack cannot close";
+}
+
+TEST(WindowLayer, WindowsWithoutTemplateEachHaveTheirEntry) {
+    WindowRig rig;
+    auto a = rig.Make<TemplatelessWindow>("a"), b = rig.Make<TemplatelessWindow>("b");
+    b->mode = UiShowMode::StackType;
+    rig.Open(a);
+    rig.Open(b);
+    EXPECT_EQ(rig.handler->OpenUiMap(a), a) << "no location: the window stands for itself";
+    EXPECT_EQ(rig.handler->OpenUiMap(b), b);
+    rig.handler->CloseUI(b);
+    rig.handler->CloseUI(a);
+    EXPECT_FALSE(a->IsActivate());
+    EXPECT_FALSE(b->IsActivate());
+}
+
+TEST(WindowLayer, OnlyStackWindowsOpenAndModesOutOfRangeFail) {
+    WindowRig rig;
+    auto page = rig.Make<PagePanel>("page");
+    auto none = rig.handler->OpenUI(page, false);
+    EXPECT_EQ(none.Result(), nullptr);
+    EXPECT_FALSE(page->IsActivate());
+
+    auto odd = rig.Window("odd", static_cast<UiShowMode>(7));
+    EXPECT_THROW(rig.handler->OpenUI(odd, false).Result(), System::ArgumentOutOfRangeException);
+    EXPECT_THROW(rig.handler->CloseUI(odd), System::ArgumentOutOfRangeException);
+
+    // Released: its entry goes.
+    auto w = rig.Window("w", UiShowMode::Normal);
+    rig.Open(w);
+    EXPECT_EQ(rig.handler->OpenUiMap(w), w);
+    rig.handler->RemoveUI(w);
+    EXPECT_EQ(rig.handler->OpenUiMap(w), nullptr);
+    EXPECT_FALSE(rig.handler->IsOpen(w));
+}
+
+}  // namespace
+}  // namespace Norq::PanelTests
