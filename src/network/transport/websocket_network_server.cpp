@@ -1,6 +1,7 @@
 #include "network/transport/websocket_network_server.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "network/frame/message_frame.h"
 #include "network/kcp/kcp_link.h"
@@ -128,14 +129,18 @@ void WebsocketNetworkServer::OnWebSocketOpen() {
 }
 
 void WebsocketNetworkServer::OnWebSocketBinary(std::span<const uint8_t> message) {
-    MessageFrame::Received received;
+    const uint64_t attempt = attempt_;
     try {
-        received = MessageFrame::Read(message, [this](uint16_t masked) { return onGetOpcode_(masked); });
+        MessageFrame::Received received =
+            MessageFrame::Read(message, [this](uint16_t masked) { return onGetOpcode_(masked); });
+        if (auto handler = onResponse_) handler(received.message, *received.info);
     } catch (const std::exception& e) {
-        // As in the KCP transports: a frame that cannot be read ends the link.
-        return Fail(static_cast<int32_t>(ErrorCode::Unexpected), System::ExceptionMessage(e));
+        // As in the KCP transports: a frame that cannot be read, or a subscriber that
+        // raises on it, ends the link. One that connected anew or disposed first keeps
+        // its new state; its error goes on to the caller of Tick.
+        if (disposed_ || attempt_ != attempt) throw;
+        Fail(static_cast<int32_t>(ErrorCode::Unexpected), System::ExceptionMessage(e));
     }
-    if (auto handler = onResponse_) handler(received.message, *received.info);
 }
 
 void WebsocketNetworkServer::OnWebSocketError(WebSocketError kind, const std::string& text) {
@@ -150,9 +155,15 @@ void WebsocketNetworkServer::OnWebSocketClosed() { RaiseDisconnected(); }
 void WebsocketNetworkServer::Fail(int32_t code, const std::string& text) {
     const uint64_t attempt = attempt_;
     Retire();
-    if (auto handler = onError_) handler(code, text);
+    std::exception_ptr raised;
+    try {
+        if (auto handler = onError_) handler(code, text);
+    } catch (...) {
+        raised = std::current_exception();  // the attempt still ends
+    }
     // A subscriber that connected anew owns what follows.
     if (attempt_ == attempt) RaiseDisconnected();
+    if (raised) std::rethrow_exception(raised);
 }
 
 void WebsocketNetworkServer::RaiseDisconnected() {

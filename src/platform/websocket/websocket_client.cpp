@@ -15,6 +15,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <deque>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -265,13 +266,22 @@ struct WebSocketClient::Impl {
             return Fail(WebSocketError::Transfer,
                         "WebSocket: receiving from " + address.forLog + " failed: " + ec.message());
         }
+        // A handler that raises still leaves the link reading; the error goes on to
+        // the caller of Poll.
+        std::exception_ptr raised;
         if (stream->got_binary()) {
             const auto data = buffer.cdata();
-            Call(handlers.onBinary, std::span<const uint8_t>(static_cast<const uint8_t*>(data.data()), data.size()));
+            try {
+                Call(handlers.onBinary,
+                     std::span<const uint8_t>(static_cast<const uint8_t*>(data.data()), data.size()));
+            } catch (...) {
+                raised = std::current_exception();
+            }
         }
         buffer.consume(buffer.size());
         // Also while closing: the server's close frame arrives as the end of a read.
         if (state == State::Open || state == State::Closing) Read();
+        if (raised) std::rethrow_exception(raised);
     }
 
     bool Send(std::span<const uint8_t> message) {
@@ -344,8 +354,15 @@ struct WebSocketClient::Impl {
         if (reported) return;
         state = State::Closed;
         Cancel();
-        Call(handlers.onError, kind, text);
+        // The close is reported even when the error handler raises.
+        std::exception_ptr raised;
+        try {
+            Call(handlers.onError, kind, text);
+        } catch (...) {
+            raised = std::current_exception();
+        }
         Finish(1006, text);
+        if (raised) std::rethrow_exception(raised);
     }
 
     void Finish(uint16_t code, const std::string& reason) {

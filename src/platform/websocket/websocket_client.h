@@ -66,7 +66,9 @@ public:
     // Open: sends the close frame once every message given before has gone out.
     // Connecting: abandons the attempt (OnClose at the next Poll). Otherwise nothing.
     void Close();
-    // Runs every handler that is ready, without waiting; the number run.
+    // Runs every handler that is ready, without waiting; the number run. An error a
+    // handler raises leaves Poll, and the client goes on as if the handler had
+    // returned (it keeps reading; after OnError, OnClose still follows).
     size_t Poll();
 
     State GetState() const;

@@ -310,6 +310,51 @@ TEST_F(KcpInThread, HandlerThatLeftIsNotCalledByANoticeQueuedBeforeIt) {
     EXPECT_EQ(calls, 0);
 }
 
+// The subscriber drops the last reference to the transport from inside Tick: the
+// transport outlives the Tick, then its destructor ends the worker.
+TEST_F(KcpInThread, SubscriberMayDropTheTransportFromAnyNotice) {
+    for (const std::string notice : {"connect", "response", "error", "disconnected"}) {
+        SCOPED_TRACE(notice);
+        lines.clear();
+        Use(std::make_shared<KcpNetworkServerInThread>());
+        std::shared_ptr<KcpNetworkServerInThread> held = transport;
+        transport = nullptr;
+        std::weak_ptr<KcpNetworkServerInThread> watch = held;
+        auto drop = [&held] { held.reset(); };
+        if (notice == "connect") held->SetOnConnect(held->OnConnect() + System::Action<>(drop));
+        if (notice == "disconnected") held->SetOnDisconnected(held->OnDisconnected() + System::Action<>(drop));
+        if (notice == "error") {
+            held->SetOnError(held->OnError() +
+                             System::Action<int32_t, const std::string&>([&](int32_t, const std::string&) { drop(); }));
+        }
+        if (notice == "response") {
+            held->SetOnResponse(held->OnResponse() + Main::Network::Base::INetworkProtocol::ResponseHandler(
+                                                         [&](const auto&, const MessageInfo&) { drop(); }));
+        }
+        send = receive = DefaultStream();
+        held->CreateConnect("127.0.0.1", server.Port());
+        auto until = [&](auto done) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                server.Tick();
+                if (held) held->Tick();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return done();
+        };
+        if (notice != "connect") {
+            ASSERT_TRUE(until([&] { return Count("connect") == 1 && !server.Connections().empty(); }));
+            if (notice == "response") server.Push(server.Connections().front(), Norq::Demo::G2C_Notice());
+            if (notice == "error") server.SendFrame(server.Connections().front(), 9999, Norq::Demo::G2C_Notice());
+            if (notice == "disconnected") server.Close(server.Connections().front());
+        }
+        ASSERT_TRUE(until([&] { return !held; }));
+        EXPECT_TRUE(watch.expired());
+        EXPECT_TRUE(until([&] { return server.Connections().empty(); })) << "its link went with it";
+    }
+    Use(std::make_shared<KcpNetworkServerInThread>());  // for TearDown
+}
+
 TEST_F(KcpInThread, LargestFrameFollowsTheReceiveWindowOfTheAttempt) {
     EXPECT_EQ(transport->MaxFrameSize(), 298449u);
     transport->ReceiveWindowSize = 128;

@@ -200,6 +200,53 @@ TEST_F(WebsocketTransport, SecondCreateConnectClosesTheFirstSocketSilently) {
     EXPECT_EQ(lines, (std::vector<std::string>{"connect", "connect"})) << "the first socket's end reaches no one";
 }
 
+TEST_F(WebsocketTransport, SubscriberThatRaisesOnAResponseEndsTheLinkWithError6) {
+    transport->SetOnResponse(Main::Network::Base::INetworkProtocol::ResponseHandler(
+        [](const auto&, const MessageInfo&) { throw System::InvalidOperationException("handler broke"); }));
+    ASSERT_TRUE(Up());
+    ServerSends(Op::G2C_Notice, Hotfix::G2C_Notice());
+    ASSERT_TRUE(Run([&] { return Count("disconnected") == 1; }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"connect", "error:6", "disconnected"}));
+    EXPECT_EQ(errorText, "handler broke");
+    EXPECT_TRUE(Run([&] { return server->Ended() == 1; })) << "the socket was closed";
+}
+
+// The subscriber drops the last reference to the transport from inside Tick; under
+// AddressSanitizer a touch of the freed transport or socket afterwards is caught.
+TEST_F(WebsocketTransport, SubscriberMayDropTheTransportFromAnyNotice) {
+    for (const std::string notice : {"connect", "response", "error", "disconnected"}) {
+        SCOPED_TRACE(notice);
+        std::shared_ptr<WebsocketNetworkServer> held = Make(server->CertificatePem());
+        std::weak_ptr<WebsocketNetworkServer> watch = held;
+        auto drop = [&held] { held.reset(); };
+        if (notice == "connect") held->SetOnConnect(held->OnConnect() + System::Action<>(drop));
+        if (notice == "disconnected") held->SetOnDisconnected(held->OnDisconnected() + System::Action<>(drop));
+        if (notice == "error") {
+            held->SetOnError(held->OnError() +
+                             System::Action<int32_t, const std::string&>([&](int32_t, const std::string&) { drop(); }));
+        }
+        if (notice == "response") {
+            held->SetOnResponse(held->OnResponse() + Main::Network::Base::INetworkProtocol::ResponseHandler(
+                                                         [&](const auto&, const MessageInfo&) { drop(); }));
+        }
+        lines.clear();
+        send = receive = serverSend = serverReceive = DefaultStream();
+        held->CreateConnect("127.0.0.1", server->Port());
+        auto step = [&] {
+            if (held) held->Tick();
+        };
+        if (notice != "connect") {
+            ASSERT_TRUE(RunUntil(step, [&] { return Count("connect") == 1 && server->Open() == 1; }));
+            if (notice == "response") ServerSends(Op::G2C_Notice, Hotfix::G2C_Notice());
+            if (notice == "error") ServerSends(9999, Hotfix::G2C_Notice());
+            if (notice == "disconnected") server->CloseAll();
+        }
+        ASSERT_TRUE(RunUntil(step, [&] { return !held; }));
+        EXPECT_TRUE(watch.expired());
+        ASSERT_TRUE(RunUntil([] {}, [&] { return server->Open() == 0; })) << "its socket went with it";
+    }
+}
+
 TEST_F(WebsocketTransport, NothingAfterDispose) {
     ASSERT_TRUE(Up());
     transport->Dispose();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/exceptions.h"
@@ -124,6 +125,49 @@ TEST_F(WebSocketClientTest, DetachedHandlersHearNothingMore) {
     server.CloseAll();
     ASSERT_TRUE(PollUntil(*client, [&] { return client->GetState() == WebSocketClient::State::Closed; }));
     EXPECT_EQ(events, (std::vector<std::string>{"open"}));
+}
+
+TEST_F(WebSocketClientTest, HandlerThatRaisesLeavesPollAndTheClientGoesOn) {
+    auto client = Make();
+    WebSocketClient::Handlers handlers;
+    handlers.onBinary = [this](std::span<const uint8_t> m) {
+        events.push_back("binary:" + std::to_string(m.size()));
+        throw std::runtime_error("binary handler");
+    };
+    handlers.onError = [this](Norq::Platform::WebSocketError, const std::string&) {
+        events.push_back("error");
+        throw std::runtime_error("error handler");
+    };
+    handlers.onClose = [this](uint16_t, const std::string&) { events.push_back("close"); };
+    client->SetHandlers(std::move(handlers));
+    client->Connect();
+    ASSERT_TRUE(PollUntil(*client, [&] { return server.Open() == 1; }));
+    server.Send({1});
+    server.Send({2, 2});
+    size_t raised = 0;
+    auto poll = [&] {
+        try {
+            client->Poll();
+        } catch (const std::runtime_error&) {
+            ++raised;
+        }
+    };
+    const auto until = [&](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return events.size() == 2; })) << "it went on reading";
+    EXPECT_EQ(raised, 2u);
+    // A message over the limit fails the link: the error handler raises, the close
+    // still follows.
+    server.Send(std::vector<uint8_t>(WebSocketSettings{}.maxMessageSize + 1, 0));
+    ASSERT_TRUE(until([&] { return client->GetState() == WebSocketClient::State::Closed && events.size() == 4; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"binary:1", "binary:2", "error", "close"}));
+    EXPECT_EQ(raised, 3u);
 }
 
 }  // namespace
