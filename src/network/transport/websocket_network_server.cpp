@@ -46,14 +46,16 @@ void WebsocketNetworkServer::CreateConnect(const std::string& host, uint16_t por
             throw System::ObjectDisposedException(
                 "Cannot access a disposed object.\nObject name: 'WebsocketNetworkServer'.");
         }
-        sendQueue_.clear();
-        Retire();
-        attemptOpen_ = false;
-        url_ = Address(host, port);
+        // An address or anchor that is refused leaves the current attempt as it was.
+        std::string url = Address(host, port);
         Norq::Platform::WebSocketSettings settings;
         settings.extraTrustAnchorPem = TrustAnchorPem;
         settings.maxMessageSize = MaxMessageSize;
-        std::shared_ptr<WebSocketClient> socket = WebSocketClient::Create(url_, std::move(settings));
+        std::shared_ptr<WebSocketClient> socket = WebSocketClient::Create(url, std::move(settings));
+        sendQueue_.clear();
+        Retire();
+        attemptOpen_ = false;
+        url_ = std::move(url);
         WebSocketClient::Handlers handlers;
         handlers.onOpen = [this] { OnWebSocketOpen(); };
         handlers.onBinary = [this](std::span<const uint8_t> message) { OnWebSocketBinary(message); };

@@ -50,7 +50,8 @@ public:
     void Send(std::span<const uint8_t> frame) override;
     size_t MaxFrameSize() const override { return MaxMessageSize; }
     // Closes the previous socket (whose events no longer reach anyone), drops the
-    // waiting frames and opens Address(host, port).
+    // waiting frames and opens Address(host, port). An address the client refuses
+    // (FormatException) changes nothing.
     void CreateConnect(const std::string& host, uint16_t port) override;
     // Closes the socket: OnDisconnected at a later Tick. Nothing without an attempt.
     void Disconnect() override;

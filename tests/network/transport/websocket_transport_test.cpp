@@ -247,6 +247,18 @@ TEST_F(WebsocketTransport, SubscriberMayDropTheTransportFromAnyNotice) {
     }
 }
 
+TEST_F(WebsocketTransport, RefusedAddressLeavesTheOpenLinkAsItWas) {
+    ASSERT_TRUE(Up());
+    for (const char* host : {"game example.com", "user@game.example.com", "game.example.com\r\nX-Injected: 1"}) {
+        EXPECT_THROW(transport->CreateConnect(host, 9000), System::FormatException) << host;
+    }
+    EXPECT_TRUE(transport->IsOpen());
+    SendLogin("still here");
+    ASSERT_TRUE(Run([&] { return server->Received().size() == 1; }));
+    EXPECT_EQ(Accounts(), (std::vector<std::string>{"still here"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"connect"}));
+}
+
 TEST_F(WebsocketTransport, NothingAfterDispose) {
     ASSERT_TRUE(Up());
     transport->Dispose();

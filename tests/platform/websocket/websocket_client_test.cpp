@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -168,6 +173,36 @@ TEST_F(WebSocketClientTest, HandlerThatRaisesLeavesPollAndTheClientGoesOn) {
     ASSERT_TRUE(until([&] { return client->GetState() == WebSocketClient::State::Closed && events.size() == 4; }));
     EXPECT_EQ(events, (std::vector<std::string>{"binary:1", "binary:2", "error", "close"}));
     EXPECT_EQ(raised, 3u);
+}
+
+// A peer that takes the connection and never answers the TLS hello: the open time-out
+// ends the attempt instead of leaving it waiting for ever.
+TEST_F(WebSocketClientTest, OpeningThatStallsTimesOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // the kernel completes the handshake; nobody reads
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    WebSocketSettings settings;
+    settings.openTimeout = std::chrono::milliseconds(50);
+    auto client = WebSocketClient::Create("wss://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), settings);
+    std::vector<std::string> seen;
+    WebSocketClient::Handlers handlers;
+    handlers.onError = [&](Norq::Platform::WebSocketError kind, const std::string& text) {
+        seen.push_back(kind == Norq::Platform::WebSocketError::Tls ? "error:tls" : "error:other");
+        EXPECT_NE(text.find("timed out"), std::string::npos) << text;
+    };
+    handlers.onClose = [&](uint16_t, const std::string&) { seen.push_back("close"); };
+    client->SetHandlers(std::move(handlers));
+    client->Connect();
+    EXPECT_TRUE(PollUntil(*client, [&] { return client->GetState() == WebSocketClient::State::Closed; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"error:tls", "close"}));
+    ::close(listener);
 }
 
 }  // namespace
