@@ -263,7 +263,8 @@ void ANetworkThread::Fault(const std::exception_ptr& error) {
         // Waiting calls fail instead of waiting for a worker that is gone.
         WorkerLog(LogType::Error, kTag, System::ExceptionText(error));
         faultText_ = System::ExceptionMessage(error);
-        LinkError(6, faultText_);
+        // Before any attempt was carried out, Tick fails the waiting one by itself.
+        if (workerAttempt_ != 0) LinkError(6, faultText_);
         LinkEnded();
     } catch (...) {
     }

@@ -41,6 +41,15 @@ protected:
     }
 };
 
+// The worker fails before it carries out anything: creating the client raises.
+class NoClientTransport : public KcpNetworkServerInThread {
+public:
+    ~NoClientTransport() override { EndWorker(); }
+
+protected:
+    void InitClient() override { throw System::InvalidOperationException("no client"); }
+};
+
 class KcpInThread : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -291,6 +300,17 @@ TEST_F(KcpInThread, InjectedWorkerErrorGivesOnErrorAndOnDisconnectedAndLaterAtte
     SendLogin("lost");
     Step();
     EXPECT_EQ(lines, (std::vector<std::string>{"disconnected", "error:6"}));
+}
+
+TEST_F(KcpInThread, WorkerThatFailsBeforeItsFirstAttemptFailsThatAttemptOnce) {
+    Use(std::make_shared<NoClientTransport>());
+    Connect();
+    ASSERT_TRUE(RunUntil([&] { return !transport->IsWorkerRunning() && !lines.empty(); }));
+    Steps(5);
+    EXPECT_EQ(lines, (std::vector<std::string>{"disconnected", "error:6"}));
+    EXPECT_EQ(errorText, "no client");
+    EXPECT_FALSE(log.Sink().Contains("Dropped error"));
+    EXPECT_TRUE(log.Sink().Contains("no client"));
 }
 
 TEST_F(KcpInThread, HandlerThatLeftIsNotCalledByANoticeQueuedBeforeIt) {
