@@ -166,6 +166,19 @@ TEST_F(WebsocketTransport, DisconnectGivesOneOnDisconnectedAtALaterTick) {
     EXPECT_EQ(server->CloseCodes(), (std::vector<uint16_t>{1000}));
 }
 
+TEST_F(WebsocketTransport, DisconnectDuringTheHandshakeAbandonsTheAttemptAtTheNextTick) {
+    Connect();
+    SendLogin("never sent");
+    transport->Disconnect();
+    EXPECT_TRUE(lines.empty()) << "nothing inside Disconnect";
+    transport->Tick();
+    EXPECT_EQ(lines, (std::vector<std::string>{"disconnected"}));
+    EXPECT_EQ(transport->QueuedCount(), 0u);
+    Steps(20);
+    EXPECT_EQ(lines, (std::vector<std::string>{"disconnected"})) << "no link-up for an abandoned attempt";
+    EXPECT_EQ(server->Accepted(), 0u);
+}
+
 TEST_F(WebsocketTransport, CloseFromTheServerGivesOnDisconnected) {
     ASSERT_TRUE(Up());
     server->CloseAll();
