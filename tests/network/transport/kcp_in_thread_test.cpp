@@ -142,7 +142,9 @@ TEST_F(KcpInThread, FramesSentBeforeTheLinkGoOutInOrderBeforeTheOnConnectNotice)
     ASSERT_TRUE(RunUntil([&] { return server.Arrivals().size() == 3; }));
     // The server unmasked each one: the masks went out in the order they were drawn.
     EXPECT_EQ(Accounts(), (std::vector<std::string>{"a", "b", "from OnConnect"}));
-    EXPECT_EQ(lines, (std::vector<std::string>{"connect"}));
+    // Each is answered; the link-up notice came before any answer.
+    ASSERT_TRUE(RunUntil([&] { return lines.size() == 4; }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"connect", "response:1002", "response:1002", "response:1002"}));
     EXPECT_TRUE(log.Sink().Contains("链接服务器成功 : IP 127.0.0.1 , Post "));
 }
 
