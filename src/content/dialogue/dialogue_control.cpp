@@ -401,8 +401,10 @@ bool ShakeRoutine::MoveNext() {
     const float amplitude = std::clamp(s * 69.0f, 0.0f, 69.0f);
     const float frequency = std::clamp(s * 5.0f, 0.0f, 5.0f);
     const float t = MarletEngine::Time::GameTime();
-    thingToShake->SetAnchoredPosition({start_.x + amplitude * std::sin(t * frequency),
-                                       start_.y + amplitude * 0.62f * std::sin(frequency * t + 17.0f)});
+    // The engine's sine: of the float, taken in double and rounded back.
+    const auto sine = [](float x) { return static_cast<float>(std::sin(static_cast<double>(x))); };
+    thingToShake->SetAnchoredPosition({start_.x + amplitude * sine(t * frequency),
+                                       start_.y + amplitude * 0.62f * sine(frequency * t + 17.0f)});
     return true;
 }
 
