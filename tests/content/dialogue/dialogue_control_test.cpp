@@ -10,6 +10,7 @@
 #include "container/registry/container_manager.h"
 #include "content/sprites/sprite_manager.h"
 #include "platform/engine/frame_driver.h"
+#include "platform/engine/scene_description.h"
 #include "platform/engine/time.h"
 #include "platform/log/engine_log.h"
 #include "platform/ui/image.h"
@@ -620,6 +621,49 @@ TEST(DialogueControl, TheSpriteServiceIsResolvedOnFirstUseAndKept) {
     }
     Rig rig(Program({}), false);
     EXPECT_THROW(rig.stage->FetchAsset(System::TypeOf<Sprite>(), "A"), System::InvalidOperationException);
+}
+
+TEST(DialogueControl, AStageBuiltFromASceneWorksThroughItsFields) {
+    Rig rig(Program({}));  // for the clock, the log and the sprite service; the load unloads its objects
+    const auto scene = Norq::Platform::SceneDescription::Load(R"({"name": "Dialogue", "objects": [
+      {"id": 1, "name": "Canvas", "transform": {"type": "MarletEngine.RectTransform"}, "children": [
+        {"id": 2, "name": "Background", "active": false, "transform": {"type": "MarletEngine.RectTransform"},
+         "components": [{"id": 3, "type": "MarletEngine.UI.Image"}]},
+        {"id": 4, "name": "Actor", "transform": {"type": "MarletEngine.RectTransform"},
+         "components": [{"id": 5, "type": "MarletEngine.UI.Image"}]},
+        {"id": 6, "name": "Name", "transform": {"type": "MarletEngine.RectTransform"},
+         "components": [{"id": 7, "type": "MarletEngine.UI.RichText"}]}]},
+      {"id": 10, "name": "Runner", "components": [
+        {"id": 11, "type": "Norq.Platform.Dialogue.DialogueRunner",
+         "fields": {"dialogueViews": [{"ref": 12}, {"ref": 13}]}},
+        {"id": 12, "type": "Norq.Platform.Dialogue.CharacterNameView"},
+        {"id": 13, "type": "Main.DialogueControl", "fields": {
+           "runner": {"ref": 11}, "bgImage": {"ref": 3}, "genericSprite": {"ref": 5},
+           "characterNameText": {"ref": 7}}}]}]})",
+                                                              MarletEngine::LoadSceneMode::Single);
+    ASSERT_TRUE(scene.IsValid());
+    rig.driver.Step();
+    auto stage = DialogueControl::Instance();
+    ASSERT_TRUE(Alive(stage));
+    stage->runner->program = DialogueProgram::Load(
+        Program({Command({"Act", "hero", "H", "right", "", ""}), Line("hero", "hi")}), "scene");
+    // The single load unloaded the rig's objects: a holding view beside the runner.
+    auto held = stage->runner->GetSceneObject()->AddComponent<NotingView>();
+    held->log = rig.log;
+    held->hold = true;
+    stage->runner->dialogueViews.push_back(held);
+    stage->StartDialogue("Start");
+    EXPECT_THAT(rig.sprites->asked, ElementsAre("H"));
+    EXPECT_EQ(stage->characterNameText->GetText(), "hero : ");
+    EXPECT_TRUE(stage->bgImage->GetSceneObject()->ActiveSelf());
+    ASSERT_EQ(stage->StageImages().size(), 1u);
+    const auto image = stage->StageImages()[0];
+    EXPECT_EQ(image->GetRectTransform()->AnchoredPosition(), Vector2(810, 960));
+    EXPECT_EQ(image->GetTransform()->Parent()->GetSceneObject()->Name(), "Canvas");
+    EXPECT_TRUE(image->GetSceneObject()->ActiveSelf()) << "the speaker's image";
+    held->Finish();
+    EXPECT_FALSE(stage->bgImage->GetSceneObject()->ActiveSelf());
+    EXPECT_THAT(rig.Errors(), IsEmpty());
 }
 
 }  // namespace
