@@ -569,6 +569,20 @@ TEST(DialogueControl, ACompletionListenerThatStartsTheNextDialogueKeepsItRunning
     }
 }
 
+TEST(DialogueControl, ALineCallbackMayBreakTheDialogue) {
+    Rig rig(Program({Command({"Act", "hero", "H", "", "", ""}), Line("hero", "one"), Line("hero", "two")}));
+    int completions = 0;
+    EventManager::EventBus()->SubscribeOnce<Main::DialogueComplete>([&](Main::DialogueComplete) { ++completions; });
+    rig.stage->SetOnRunLine([&](const std::string&) { rig.stage->BreakDialogue(); });
+    rig.stage->StartDialogue("Start");
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(rig.runner->IsDialogueRunning());
+    EXPECT_FALSE(rig.background->ActiveSelf());
+    EXPECT_TRUE(rig.stage->StageActors().empty());
+    EXPECT_THAT(*rig.log, ElementsAre("dismiss")) << "the later view is dismissed and never gets the line";
+    EXPECT_THAT(rig.Errors(), IsEmpty());
+}
+
 TEST(DialogueControl, ACompletionCallbackMayDestroyTheStage) {
     Rig rig(Program({Command({"Act", "hero", "H", "", "", ""}), Line("", "one")}));
     rig.stage->SetOnDialogueComplete([&] { Object::DestroyImmediate(rig.stageObject); });
