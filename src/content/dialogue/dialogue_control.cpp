@@ -6,6 +6,7 @@
 #include "container/provider/service_provider_service_extensions.h"
 #include "container/registry/container_manager.h"
 #include "content/sprites/sprite_manager.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/text.h"
 #include "platform/core/type_builder.h"

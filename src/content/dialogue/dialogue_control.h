@@ -35,6 +35,9 @@ class IServiceProvider;
 namespace Main::Services {
 class ISpriteManager;
 }
+namespace MarletEngine {
+class AudioSource;
+}
 namespace MarletEngine::UI {
 class RichText;
 }
@@ -58,8 +61,7 @@ public:
     std::shared_ptr<Image> bgImage;                                    // shown while a dialogue runs
     std::shared_ptr<Image> fadeBG;                                     // not used by the stage
     std::shared_ptr<Image> genericSprite;  // the template of actor images, cloned under its parent
-    // The host has no audio: whatever the scene puts here is kept and not used.
-    std::shared_ptr<MarletEngine::Component> genericAudioSource;
+    std::shared_ptr<MarletEngine::AudioSource> genericAudioSource;     // not used by the stage
     // Where TrySetValue writes (the runner's storage when unset).
     std::shared_ptr<Norq::Platform::Dialogue::InMemoryVariableStorage> variableStorage;
     std::shared_ptr<MarletEngine::UI::RichText> characterNameText;

@@ -651,9 +651,10 @@ TEST(DialogueControl, AStageBuiltFromASceneWorksThroughItsFields) {
         {"id": 11, "type": "Norq.Platform.Dialogue.DialogueRunner",
          "fields": {"dialogueViews": [{"ref": 12}, {"ref": 13}]}},
         {"id": 12, "type": "Norq.Platform.Dialogue.CharacterNameView"},
+        {"id": 14, "type": "MarletEngine.AudioSource"},
         {"id": 13, "type": "Main.DialogueControl", "fields": {
            "runner": {"ref": 11}, "bgImage": {"ref": 3}, "genericSprite": {"ref": 5},
-           "characterNameText": {"ref": 7}}}]}]})",
+           "characterNameText": {"ref": 7}, "genericAudioSource": {"ref": 14}}}]}]})",
                                                               MarletEngine::LoadSceneMode::Single);
     ASSERT_TRUE(scene.IsValid());
     rig.driver.Step();
