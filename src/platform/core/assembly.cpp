@@ -16,6 +16,10 @@ namespace System::Reflection {
 struct Assembly::Impl {
     mutable std::mutex mutex;
     std::vector<const Type*> types;
+    // A module loaded from memory keeps its memory file open for good: the loader knows
+    // it by "/proc/self/fd/<n>", and a closed number would name the next module, which
+    // the loader would then take for this one and not load.
+    int memoryFile = -1;
 };
 
 namespace {
@@ -120,7 +124,7 @@ Assembly* Assembly::Load(std::span<const uint8_t> image, const std::string& name
     }
     try {
         Assembly* a = LoadWith(name, "/proc/self/fd/" + std::to_string(fd));
-        close(fd);
+        a->impl_->memoryFile = fd;
         return a;
     } catch (...) {
         close(fd);

@@ -58,6 +58,18 @@ TEST(Module, LoadFromImageInMemory) {
     EXPECT_EQ(Assembly::GetAssemblies().front(), Assembly::Host());
 }
 
+TEST(Module, EachImageInMemoryLoadsAsAModuleOfItsOwn) {
+    // The loader knows a module by the path it was opened under; a second image must
+    // not be taken for the first one.
+    std::ifstream in(NORQ_TEST_MODULE, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Assembly* first = Assembly::Load(image, "first");
+    Assembly* second = Assembly::Load(image, "second");
+    ASSERT_NE(first, second);
+    CheckModule(first);
+    CheckModule(second);
+}
+
 TEST(Module, NotAModuleIsAnIoError) {
     const uint8_t junk[] = {1, 2, 3, 4};
     EXPECT_THROW(Assembly::Load(junk, "junk"), IOException);
