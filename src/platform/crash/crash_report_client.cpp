@@ -1,7 +1,8 @@
 #include "platform/crash/crash_report_client.h"
 
 #include <mutex>
-#include <regex>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
@@ -12,6 +13,35 @@ NORQ_TYPE(MarletEngine::CrashReports::CrashReportClient) { b.Base<MarletEngine::
 namespace MarletEngine::CrashReports {
 namespace {
 constexpr std::string_view kDataFolder = "${persistentDataPath}";
+
+// The host part of an address (after "scheme://", up to the path), "" when none.
+std::string HostOf(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return {};
+    std::string_view rest = url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    const size_t at = rest.rfind('@');  // never user information
+    return std::string(at == std::string_view::npos ? rest : rest.substr(at + 1));
+}
+
+// https://host/<account>/<64 lower-case hex digits>/json
+bool IsSubmissionAddress(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (!url.starts_with(scheme)) return false;
+    std::vector<std::string_view> parts;
+    std::string_view rest = url.substr(scheme.size());
+    while (true) {
+        const size_t slash = rest.find('/');
+        parts.push_back(rest.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        rest = rest.substr(slash + 1);
+    }
+    if (parts.size() != 4 || parts[3] != "json" || parts[2].size() != 64) return false;
+    for (const auto& p : parts) {
+        if (p.empty() || p.find_first_of("?#@") != std::string_view::npos) return false;
+    }
+    return parts[2].find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 struct State {
     std::mutex mutex;
@@ -36,20 +66,16 @@ std::shared_ptr<CrashReportClient> CrashReportClient::Initialize(const std::stri
     auto client = object->GetComponent<CrashReportClient>();
     if (!client) throw System::NullReferenceException();
 
-    static const std::regex shape(R"(^https://([^/?#@]+)/[^/?#]+/[0-9a-f]{64}/json$)");
-    static const std::regex hostOnly(R"(^[a-z]+://([^/?#@]*))");
-    std::smatch m;
-    if (!std::regex_match(endpoint, m, shape)) {
-        std::smatch h;
-        const std::string host = std::regex_search(endpoint, h, hostOnly) ? h[1].str() : std::string();
-        throw System::ArgumentException("crash-report endpoint of host \"" + host + "\" is not a submission address");
+    if (!IsSubmissionAddress(endpoint)) {
+        throw System::ArgumentException("crash-report endpoint of host \"" + HostOf(endpoint) +
+                                        "\" is not a submission address");
     }
     {
         std::lock_guard lock(S().mutex);
         ++S().count;
         if (S().failure) throw System::InvalidOperationException(*S().failure);
     }
-    client->host_ = m[1].str();
+    client->host_ = HostOf(endpoint);
     client->endpoint_ = endpoint;
     client->databasePath_ = databasePath.starts_with(kDataFolder)
                                 ? Application::PersistentDataPath() + databasePath.substr(kDataFolder.size())
