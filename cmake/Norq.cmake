@@ -69,3 +69,45 @@ function(norq_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# A hot-update module: a MODULE target built against norq and loaded at run time from
+# its image.
+#   norq_hotfix_module(<name> <sources...> [KEY <asset key>] [ID <internal id>])
+# The build signs the linked file with the build's signing key (the demo key pair,
+# see src/platform/hotupdate/) into a detached Ed25519 signature <file>.sig beside it,
+# and writes a content manifest listing both under the label "GameAsset" (the key
+# defaults to "/hotfixproject_dll.bytes", the signature's is the key + ".sig") in a
+# remote bundle <name>.bundle. The target's properties NORQ_CONTENT_MANIFEST and
+# NORQ_MODULE_SIGNATURE name the manifest and the signature; NORQ_MODULE_SIGNED is
+# false when the build has no signing key (NORQ_HOTFIX_PUBLIC_KEY set).
+function(norq_hotfix_module name)
+  cmake_parse_arguments(A "" "KEY;ID" "" ${ARGN})
+  if(NOT A_KEY)
+    set(A_KEY "/hotfixproject_dll.bytes")
+  endif()
+  if(NOT A_ID)
+    set(A_ID "Assets/Hotfix/hotfixproject_dll.bytes")
+  endif()
+  add_library(${name} MODULE ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE norq)
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(signature ${CMAKE_CURRENT_BINARY_DIR}/${name}.so.sig)
+  get_property(key GLOBAL PROPERTY NORQ_MODULE_SIGNING_KEY)
+  if(key)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${NORQ_OPENSSL} pkeyutl -sign -inkey ${key} -rawin -in $<TARGET_FILE:${name}> -out ${signature}
+      COMMENT "Signing ${name}"
+      VERBATIM)
+    set_target_properties(${name} PROPERTIES NORQ_MODULE_SIGNED TRUE)
+  else()
+    set_target_properties(${name} PROPERTIES NORQ_MODULE_SIGNED FALSE)
+  endif()
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${name}.content.json)
+  file(GENERATE OUTPUT ${manifest} CONTENT "{ \"bundles\": [
+    { \"name\": \"${name}.bundle\", \"remote\": true,
+      \"assets\": [
+        { \"file\": \"$<TARGET_FILE_NAME:${name}>\", \"key\": \"${A_KEY}\", \"id\": \"${A_ID}\", \"labels\": [\"GameAsset\"] },
+        { \"file\": \"$<TARGET_FILE_NAME:${name}>.sig\", \"key\": \"${A_KEY}.sig\", \"id\": \"${A_ID}.sig\", \"labels\": [\"GameAsset\"] } ] } ] }
+")
+  set_target_properties(${name} PROPERTIES NORQ_CONTENT_MANIFEST ${manifest} NORQ_MODULE_SIGNATURE ${signature})
+endfunction()
