@@ -6,12 +6,16 @@
 #include "generated/generated_support.h"
 #include "network/session_service.h"
 #include "sdk/ad_service.h"
+#include "shell/screens/loading_service.h"
 #include "sdk/sdk_service.h"
 #include "startup/down_loader_assets_service.h"
+#include "startup/version_service_impl.h"
 
 using Norq::ServiceCollectionDescriptorExtensions;
 
 void AssemblyMainProjectDiInject::Registered(const std::shared_ptr<Norq::IServiceCollection>& collection) {
+    ServiceCollectionDescriptorExtensions::TryAddSingleton<Main::Services::Loading::ILoadingService>(
+        collection, Norq::ServiceFactory(&Main_Services_Loading_LoadingService_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<Main::Services::IDBService>(collection,
                                                                                       Norq::ServiceFactory(&Main_Services_DBService_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<Main::Network::ISessionService>(
@@ -20,12 +24,19 @@ void AssemblyMainProjectDiInject::Registered(const std::shared_ptr<Norq::IServic
         collection, Norq::ServiceFactory(&Main_Servers_DownLoaderAssetsService_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<Plugins::IAdService>(collection, Norq::ServiceFactory(&Plugins_AdService_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<Plugins::ISDKService>(collection, Norq::ServiceFactory(&Plugins_SDKService_0));
+    ServiceCollectionDescriptorExtensions::TryAddSingleton<Main::Services::IVersionService>(
+        collection, Norq::ServiceFactory(&Main_Services_VersionService_0));
 }
 
 void AssemblyMainProjectDiInject::Init() {
     const auto container = Norq::ContainerManager::BaseContainer();
     Registered(container->ServiceCollection());
     (void)container->DefaultServiceProvider();
+}
+
+System::ObjectPtr AssemblyMainProjectDiInject::Main_Services_Loading_LoadingService_0(
+    const std::shared_ptr<Norq::IServiceProvider>& p) {
+    return Norq::Generated::Construct<Main::Services::Loading::LoadingService>(p);
 }
 
 System::ObjectPtr AssemblyMainProjectDiInject::Main_Services_DBService_0(
@@ -49,6 +60,11 @@ System::ObjectPtr AssemblyMainProjectDiInject::Plugins_AdService_0(const std::sh
 
 System::ObjectPtr AssemblyMainProjectDiInject::Plugins_SDKService_0(const std::shared_ptr<Norq::IServiceProvider>& p) {
     return Norq::Generated::Construct<Plugins::SDKService>(p);
+}
+
+System::ObjectPtr AssemblyMainProjectDiInject::Main_Services_VersionService_0(
+    const std::shared_ptr<Norq::IServiceProvider>& p) {
+    return Norq::Generated::Construct<Main::Services::VersionService>(p);
 }
 
 void AssemblyShellDiInject::Registered(const std::shared_ptr<Norq::IServiceCollection>&) {}

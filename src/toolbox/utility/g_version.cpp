@@ -4,6 +4,7 @@
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
 #include "platform/crypto/digest.h"
+#include "startup/version.h"
 
 NORQ_TYPE_EXTERN(Norq::VersionState) {}
 NORQ_TYPE(Norq::GVersion) { b.Ctor<>(); }
@@ -19,6 +20,8 @@ std::string ToText(VersionState state) {
     }
     return std::to_string(static_cast<int32_t>(state));
 }
+
+System::Version GVersion::GetVersion() const { return System::Version::Parse(version_); }
 
 const std::string& GVersion::Sign() {
     if (!_sign) _sign = Platform::Digest::Md5Hex(version_ + "_" + buildTime_ + "_" + channelID_);

@@ -9,6 +9,10 @@
 #include "platform/core/system.h"
 #include "platform/core/type_builder.h"
 
+namespace System {
+class Version;
+}
+
 namespace Norq {
 
 enum class VersionState : int32_t { Alpha = 0, Beta = 1, Preview = 2, Release = 3 };
@@ -29,6 +33,8 @@ public:
     const System::ObjectPtr& ExtendInfo() const { return extendInfo_; }
     void SetExtendInfo(System::ObjectPtr v) { extendInfo_ = std::move(v); }
 
+    // Version parsed as two to four dotted parts; its parse error when malformed.
+    System::Version GetVersion() const;
     // Lower-case hex MD5 of "Version_BuildTime_ChannelID" (UTF-8), cached on first read:
     // later field changes keep the first signature.
     const std::string& Sign();

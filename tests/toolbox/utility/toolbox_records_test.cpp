@@ -9,6 +9,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
 #include "platform/crypto/digest.h"
+#include "startup/version.h"
 #include "toolbox/time/time_helper.h"
 #include "toolbox/utility/a_singleton_class.h"
 #include "toolbox/utility/g_version.h"
@@ -33,6 +34,9 @@ TEST(GVersionTest, TextFormsAndSignature) {
     EXPECT_EQ(v.Sign(), sign);
     EXPECT_EQ(v.ToString(), "v : 1.2.3-7-Release-" + sign + "-2024-01-02 03:04:05.678");
     EXPECT_EQ(v.GetBaseVersionInfo(), "1.2.3-7-Release");
+    EXPECT_EQ(v.GetVersion(), System::Version(1, 2, 3));
+    v.SetVersion("1.x");
+    EXPECT_ANY_THROW(v.GetVersion());
 }
 
 TEST(GVersionTest, SignatureIsKeptAfterFieldChanges) {
