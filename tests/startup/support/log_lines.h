@@ -2,7 +2,7 @@
 // Log lines without colours and time stamps, for comparing the start-up's lines in order:
 // "[Info 主工程] => 需要下载游戏资源 0", "[DataPoint  Game_Start_Update] => Null", "Complete".
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,9 +11,21 @@
 namespace Norq::Testing {
 
 inline std::string PlainLine(const std::string& text) {
-    static const std::regex colour("</?color[^>]*>");
-    static const std::regex stamp(R"(\[\d{4} -\d{2} -\d{2} [\d:]+\])");
-    return std::regex_replace(std::regex_replace(text, colour, ""), stamp, "");
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const std::string_view rest = std::string_view(text).substr(i);
+        const bool colour = rest.starts_with("<color") || rest.starts_with("</color");
+        const bool stamp = rest.size() > 1 && rest[0] == '[' && std::isdigit(static_cast<unsigned char>(rest[1]));
+        if (colour || stamp) {
+            const size_t end = rest.find(colour ? '>' : ']');
+            if (end != std::string_view::npos) {
+                i += end + 1;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
 }
 
 inline std::vector<std::string> PlainLines(const Platform::RecordingLogSink& sink) {
