@@ -23,11 +23,13 @@ private:
         const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Main_Services_DBService_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Main_Network_SessionService_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
+    static System::ObjectPtr NorqGame_LanguageSystem_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Main_Servers_DownLoaderAssetsService_0(
         const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Plugins_AdService_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Plugins_SDKService_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Main_Services_VersionService_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
+    static System::ObjectPtr Main_Services_SpriteManager_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
 };
 
 class AssemblyShellDiInject {

@@ -41,8 +41,9 @@ TEST(RegistrarsTest, EntriesInOrderAndASecondInitAddsNothing) {
     AssemblyShellDiInject::Init();
     NorqTool::DI::AssemblyNorq::ToolboxDiInject::Init();
     const auto names = ServiceNames();
-    EXPECT_THAT(names, ::testing::ElementsAre("ILoadingService", "IDBService", "ISessionService", "IDownLoaderAssetsService",
-                                              "IAdService", "ISDKService", "IVersionService", "ILoaderHelper", "IGameSceneManager", "IWebNetManager",
+    EXPECT_THAT(names, ::testing::ElementsAre("ILoadingService", "IDBService", "ISessionService", "ILanguageSystem",
+                                              "IDownLoaderAssetsService", "IAdService", "ISDKService",
+                                              "IVersionService", "ISpriteManager", "ILoaderHelper", "IGameSceneManager", "IWebNetManager",
                                               "ObjectPoolManger"));
     AssemblyMainProjectDiInject::Init();
     NorqTool::DI::AssemblyNorq::ToolboxDiInject::Init();
