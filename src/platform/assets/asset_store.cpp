@@ -1174,6 +1174,12 @@ void AssetStore::Reset() {
     auto open = std::move(s.open);
     s.loaded.clear();
     s.open.clear();
+    // Templates are destroyed as an unload destroys them, so references among their
+    // own objects (a component naming its root) do not keep them alive.
+    for (auto& [index, entry] : loaded) {
+        if (auto t = std::dynamic_pointer_cast<MarletEngine::SceneObject>(entry.object); t && MarletEngine::Alive(t))
+            MarletEngine::Object::DestroyImmediate(t);
+    }
 }
 
 }  // namespace Norq::Platform
