@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -192,6 +193,22 @@ struct FieldCodec<std::string> {
         out = v.AsString();
     }
     static void Copy(const std::string& from, std::string& to, const CopyContext&) { to = from; }
+};
+
+// A text that can be none: null reads as none.
+template <>
+struct FieldCodec<std::optional<std::string>> {
+    static void Read(std::optional<std::string>& out, const FieldValue& v, FieldContext& ctx) {
+        if (v.IsNull()) {
+            out.reset();
+            return;
+        }
+        if (v.GetKind() != FieldValue::Kind::String) ThrowField(ctx, "expected a text or null");
+        out = v.AsString();
+    }
+    static void Copy(const std::optional<std::string>& from, std::optional<std::string>& to, const CopyContext&) {
+        to = from;
+    }
 };
 
 // Vectors and rotations: [x, y(, z(, w))] or {"x": .., "y": ..}. A quaternion given

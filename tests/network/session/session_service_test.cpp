@@ -209,6 +209,8 @@ struct ErrorReconnectCase {
     const char* name;
     bool fromCallContinuation;  // else from the OnConnectError listener
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const ErrorReconnectCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionServiceErrorReconnect : public SessionServiceTest,
                                      public ::testing::WithParamInterface<ErrorReconnectCase> {};

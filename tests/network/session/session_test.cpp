@@ -49,6 +49,8 @@ struct OrderCase {
     std::vector<std::string> expected;
     bool networkError;
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionEventOrder : public SessionTest, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -118,6 +120,8 @@ struct RaisingCase {
     std::vector<Notice> notices;  // after Connect and two calls
     std::vector<std::string> expected;
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const RaisingCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionRaisingCallback : public SessionTest, public ::testing::WithParamInterface<RaisingCase> {};
 

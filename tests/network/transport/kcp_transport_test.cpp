@@ -124,6 +124,8 @@ struct DisconnectCase {
     int disconnects;
     size_t ends;
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.name; }
 
 class KcpTransportDisconnect : public KcpTransport, public ::testing::WithParamInterface<DisconnectCase> {};
 

@@ -66,6 +66,8 @@ struct OrderCase {
     Log expected;
     int reports = 0;
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class CallbackOrder : public testing::TestWithParam<OrderCase> {};
 

@@ -266,6 +266,8 @@ struct BadCase {
     const char* text;
     const char* mentions;
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadDescriptions : public testing::TestWithParam<BadCase> {};
 

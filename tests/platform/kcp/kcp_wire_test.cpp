@@ -23,6 +23,8 @@ struct WireSettings {
     uint32_t window;
     uint32_t startTime;
 };
+// Printed by its name, so test names stay readable and stable.
+void PrintTo(const WireSettings& c, std::ostream* os) { *os << c.name; }
 
 class Wire {
 public:
