@@ -9,6 +9,7 @@
 #include "toolbox/pool/object_pool_manger.h"
 #include "toolbox/scene/game_scene_manager.h"
 #include "toolbox/web/web_net_manager.h"
+#include "ui/ui_event_handler.h"
 
 namespace NorqTool::DI::AssemblyNorq {
 
@@ -28,6 +29,8 @@ void ToolboxDiInject::Registered(const std::shared_ptr<Norq::IServiceCollection>
     ServiceCollectionDescriptorExtensions::TryAddSingleton<IGameSceneManager>(collection,
                                                                               Norq::ServiceFactory(&Norq_Game_GameSceneManager_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<IWebNetManager>(collection, Norq::ServiceFactory(&Norq_Game_WebNetManager_0));
+    ServiceCollectionDescriptorExtensions::TryAddSingleton<IUIEventHandler>(
+        collection, Norq::ServiceFactory(&Norq_Game_UIEventHandler_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<ObjectPoolManger>(collection,
                                                                              Norq::ServiceFactory(&Norq_Game_ObjectPoolManger_0));
 }
@@ -44,6 +47,10 @@ System::ObjectPtr ToolboxDiInject::Norq_Game_GameSceneManager_0(const std::share
 
 System::ObjectPtr ToolboxDiInject::Norq_Game_WebNetManager_0(const std::shared_ptr<Norq::IServiceProvider>& p) {
     return Norq::Generated::Construct<WebNetManager>(p);
+}
+
+System::ObjectPtr ToolboxDiInject::Norq_Game_UIEventHandler_0(const std::shared_ptr<Norq::IServiceProvider>& p) {
+    return Norq::Generated::Construct<UIEventHandler>(p);
 }
 
 System::ObjectPtr ToolboxDiInject::Norq_Game_ObjectPoolManger_0(const std::shared_ptr<Norq::IServiceProvider>& p) {

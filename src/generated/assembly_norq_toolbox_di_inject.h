@@ -24,6 +24,7 @@ public:
 private:
     static System::ObjectPtr Norq_Game_GameSceneManager_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Norq_Game_WebNetManager_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
+    static System::ObjectPtr Norq_Game_UIEventHandler_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Norq_Game_ObjectPoolManger_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr System_VoidNorq_Game_LoaderHelper___ctor_Norq_Game_IUIManager(
         const System::ArgumentList& arguments, const std::shared_ptr<Norq::IServiceProvider>& provider);

@@ -43,7 +43,7 @@ TEST(RegistrarsTest, EntriesInOrderAndASecondInitAddsNothing) {
     const auto names = ServiceNames();
     EXPECT_THAT(names, ::testing::ElementsAre("ILoadingService", "IDBService", "ISessionService", "ILanguageSystem",
                                               "IDownLoaderAssetsService", "IAdService", "ISDKService",
-                                              "IVersionService", "ISpriteManager", "ILoaderHelper", "IGameSceneManager", "IWebNetManager",
+                                              "IVersionService", "ISpriteManager", "ILoaderHelper", "IGameSceneManager", "IWebNetManager", "IUIEventHandler",
                                               "ObjectPoolManger"));
     AssemblyMainProjectDiInject::Init();
     NorqTool::DI::AssemblyNorq::ToolboxDiInject::Init();
