@@ -66,7 +66,7 @@ Norq::Game::ValueTask<> HotfixInit::Init() {
         System::Reflection::Assembly* loaded = co_await LoadHotfixAssembly();
         hotfixAssembly = loaded;
         if (const System::MethodInfo* startUp = FindEntry("StartUp")) startUp->Invoke(nullptr, {});
-        if (const System::MethodInfo* main = FindEntry("Main")) main->Invoke(nullptr, {});
+        if (const System::MethodInfo* entry = FindEntry("Main")) entry->Invoke(nullptr, {});
         hotfixUpdate = FindEntry("Update");
         RegisterHotfixTypes();
     } catch (...) {

@@ -103,6 +103,17 @@ TEST(HandOverTest, TheMainProjectTagKeepsOnlyErrorsFromTheHandOverOn) {
     EXPECT_NE(rig.mainProjectLines[1].find("a fatal one"), std::string::npos);
 }
 
+TEST(HandOverTest, TheHandOverFinishesWhenItsObjectIsDroppedWhileItWaits) {
+    NORQ_REQUIRE_SIGNED_MODULES();
+    HotfixRig rig;
+    rig.PackModule("hotfix_entries");
+    Game::ValueTask<> init = std::make_shared<Main::HotfixInit>()->Init();  // waits for the store
+    ASSERT_FALSE(init.IsCompleted());
+    EXPECT_TRUE(rig.content.driver.RunUntil([&] { return init.IsCompleted(); }, 20));
+    EXPECT_NO_THROW(init.GetResult());
+    EXPECT_EQ(rig.ModuleLines(), (Strings{"StartUp", "Main", "scanned"}));
+}
+
 TEST(HandOverTest, InstanceIsMadeOnceFromTheBaseProvider) {
     HotfixRig rig;
     const auto& first = Main::HotfixInit::Instance();
