@@ -279,7 +279,8 @@ Void UIManager::RunLoad(std::shared_ptr<UIManager> self, Panel panel, Platform::
         panel->InitUIObject(instance);
         co_await panel->InitUI();
         Raise(self->onUILoader_, panel);
-        self->UiEventHandler()->LoaderUI(panel);
+        // Released by that notice: registering it now would leave a listener nobody removes.
+        if (self->FindPanel(panel->GetType()) == panel) self->UiEventHandler()->LoaderUI(panel);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -313,6 +314,11 @@ ValueTask<UIManager::Panel> UIManager::AwaitOpen(std::shared_ptr<UIManager> self
                                                  bool isSoloRedirection) {
     try {
         if (!guiBase) throw System::ArgumentNullException("guiBase");
+        // Opened before its first load is done: open it once it is bound.
+        if (self->loading_.count(guiBase.get()) != 0) {
+            const auto load = self->WaitForLoad(guiBase.get())->Task();
+            co_await load;
+        }
         const auto handler = self->HandlerOf(guiBase->UIType());
         co_await handler->OpenUI(guiBase, isSoloRedirection);
         self->UiEventHandler()->OpenUI(guiBase);

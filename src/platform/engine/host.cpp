@@ -163,7 +163,9 @@ void HostAccess::RemoveEnabled(Component& c) {
     s.graveyard.push_back(std::move(s.enabled[static_cast<size_t>(c.slot_)]));
     c.slot_ = -1;
     ++s.holes;
-    CompactEnabled();
+    // Compacting after every removal made disabling many components quadratic: the
+    // list closes its holes once they are half of it (walks skip holes, and close them).
+    if (s.holes * 2 > s.enabled.size()) CompactEnabled();
 }
 
 void HostAccess::CompactEnabled() {

@@ -1,5 +1,6 @@
 #include "manager_fixture.h"
 
+#include "container/provider/service_provider_service_extensions.h"
 #include "container/registration/service_collection_descriptor_extensions.h"
 #include "platform/core/exceptions.h"
 #include "toolbox/log/norq_log.h"
@@ -50,7 +51,10 @@ Game::ValueTask<> BrokenPage::InitUI() {
 
 void ReleasingWatcher::Heard(const char* what, const Panel& guiBase) {
     Listener::Heard(what, guiBase);
-    UIManager()->ReleaseUI(System::TypeOf<PageWatcher>());
+    // Without template it got no manager of its own: take the service.
+    const auto manager =
+        ServiceProviderServiceExtensions::GetRequiredService<Game::IUIManager>(ContainerManager::BaseProvider());
+    manager->ReleaseUI(System::TypeOf<PageWatcher>());
 }
 
 namespace {
@@ -74,7 +78,7 @@ ManagerRig::ManagerRig(bool wake) {
     BrokenPage::Fail() = true;
     std::vector<Platform::PackAsset> templates;
     for (const char* file : {"ShopPage", "HomeMain", "Hint-Float", "SideMenu", "StoreFront", "RenamedPage", "Odd_Page",
-                             "BagWindow", "BrokenPage", "NoticeMessage"}) {
+                             "BagWindow", "BrokenPage", "NoticeMessage", "ProgressScreen"}) {
         templates.push_back(Template(file));
     }
     Pack({Bundle("ui.bundle", templates)});

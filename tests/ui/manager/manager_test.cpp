@@ -207,6 +207,45 @@ TEST(UIManagerPanels, RequestsDuringAFirstLoadWaitForItsBoundPanel) {
     EXPECT_EQ(rig.canvases[UIType::PageUI]->GetTransform()->ChildCount(), 1) << "one instance";
 }
 
+TEST(UIManagerPanels, AnOpenDuringTheFirstLoadOpensTheBoundPanel) {
+    ManagerRig rig;
+    AssetOperationHandle handle;
+    auto load = rig.manager->LoaderUIAsync(T_<ShopPage>(), handle);
+    auto open = rig.manager->OpenUI(T_<ShopPage>(), false);
+    EXPECT_FALSE(open.IsCompleted());
+    ASSERT_TRUE(rig.Run(open));
+    EXPECT_EQ(open.Result(), load.Result());
+    EXPECT_TRUE(open.Result()->IsActivate());
+    EXPECT_TRUE(MarletEngine::Alive(open.Result()->SceneObject()));
+}
+
+TEST(UIManagerPanels, AReleaseDuringTheFirstLoadFaultsItsRequests) {
+    ManagerRig rig;
+    AssetOperationHandle handle;
+    auto load = rig.manager->LoaderUIAsync(T_<ShopPage>(), handle);
+    auto open = rig.manager->LoaderAndOpenUI(T_<ShopPage>(), false);
+    rig.manager->ReleaseUI(T_<ShopPage>());
+    EXPECT_FALSE(rig.manager->IsLoader(T_<ShopPage>()));
+    ASSERT_TRUE(rig.Run(open));
+    EXPECT_THROW((void)load.Result(), System::InvalidOperationException);
+    EXPECT_THROW((void)open.Result(), System::InvalidOperationException);
+    auto again = rig.Load<ShopPage>();
+    EXPECT_TRUE(MarletEngine::Alive(again->SceneObject())) << "a later load starts afresh";
+}
+
+TEST(UIManagerPanels, APanelReleasedByItsLoadNoticeLeavesNoListenerBehind) {
+    ManagerRig rig;
+    rig.manager->SetOnUILoader(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    AssetOperationHandle handle;
+    auto watcher = rig.manager->LoaderUIAsync(T_<WindowWatcher>(), handle);
+    ASSERT_TRUE(watcher.IsCompleted());
+    EXPECT_FALSE(rig.manager->IsLoader(T_<WindowWatcher>()));
+    rig.manager->SetOnUILoader({});
+    TakeLog();
+    rig.LoadAndOpen<BagWindow>();
+    EXPECT_THAT(TakeLog(), ElementsAre("BagWindow.InitUI", "BagWindow.OpenUI"));
+}
+
 TEST(UIManagerPanels, AFailingFirstLoadFaultsEveryWaitingRequest) {
     ManagerRig rig;
     AssetOperationHandle first, second;
