@@ -48,7 +48,7 @@ struct LoadingRig : ScreensRig {
         megabytes = UiRect("DownloadProgressText", rootRect)->GetSceneObject()->AddComponent<MarletEngine::UI::Text>();
         version = UiRect("Version_Text", rootRect)->GetSceneObject()->AddComponent<MarletEngine::UI::RichText>();
         auto flowerBox = UiRect("Flower_Box", rootRect);
-        for (int i = 0; i < flowers; ++i) UiRect("flower" + std::to_string(i), flowerBox);
+        for (int i = 0; i < flowers; ++i) UiRect(std::string("flower").append(std::to_string(i)), flowerBox);
         auto leafBox = UiRect("Leaf_Box", rootRect);
         auto leaf = UiRect("leaf", rootRect);
         leaf->GetSceneObject()->AddComponent<MarletEngine::UI::Image>();
