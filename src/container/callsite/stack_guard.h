@@ -4,8 +4,10 @@
 // at most 16 such hops are open through one guard.
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 
 #include "platform/core/task.h"
@@ -26,21 +28,32 @@ public:
     template <class F, class A1, class A2>
     auto RunOnEmptyStack(F&& action, A1&& a, A2&& b) -> std::invoke_result_t<F&, A1&, A2&> {
         using R = std::invoke_result_t<F&, A1&, A2&>;
+        static_assert(!std::is_reference_v<R>, "a hop hands back a value");
         ++_executionStackCount;
         struct Leave {
             std::atomic<int>& count;
             ~Leave() { --count; }
         } leave{_executionStackCount};
         const void* resolution = CurrentResolution();
-        auto task = System::Threading::Tasks::Task<R>::Run([&]() -> R {
+        // The worker hands its result or error over to this thread and keeps nothing
+        // of it: the error is released here, by its last holder, never later on the
+        // worker while this thread may still be reading it.
+        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+        std::exception_ptr error;
+        System::Threading::Tasks::Task<>::Run([&] {
             ContinuedResolution continued(resolution);
-            return action(a, b);
-        });
-        if constexpr (std::is_void_v<R>) {
-            task.Wait();
-        } else {
-            return task.Result();
-        }
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    action(a, b);
+                } else {
+                    result.emplace(action(a, b));
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }).Wait();
+        if (error) std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<R>) return std::move(*result);
     }
 
     // Hops currently open through this guard.

@@ -97,6 +97,8 @@ private:
             } catch (...) {
                 // Task::Run keeps its errors in the task; raw work has nowhere to report.
             }
+            // What the job holds goes outside the lock: its destructors may start work.
+            work = nullptr;
             lock.lock();
         }
     }

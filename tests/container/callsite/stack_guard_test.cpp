@@ -4,8 +4,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "container/callsite/stack_guard.h"
 #include "fixtures.h"
@@ -20,12 +22,24 @@ using System::TypeOf;
 // The stack query answers "enough" `budget` times on each thread, then "short".
 std::atomic<int> budget{0};
 std::atomic<int> queries{0};
-thread_local int askedHere = 0;
+
+// Questions asked on this thread in the current round. The pool's workers outlive a
+// test, so each thread's count restarts with each round (a test, or part of one).
+std::atomic<int> questionRound{0};
+int AskHere() {
+    thread_local int countedRound = -1;
+    thread_local int asked = 0;
+    if (countedRound != questionRound) {
+        countedRound = questionRound;
+        asked = 0;
+    }
+    return ++asked;
+}
 
 class StackGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        askedHere = 0;
+        ++questionRound;
         queries = 0;
     }
     void TearDown() override { StackGuard::ResetStackQuery(); }
@@ -33,7 +47,7 @@ protected:
         budget = perThread;
         StackGuard::SetStackQuery([] {
             ++queries;
-            return ++askedHere <= budget;
+            return AskHere() <= budget;
         });
     }
 };
@@ -69,7 +83,7 @@ TEST_F(StackGuardTest, HopsUntilSixteenAreOpenThenFails) {
     EXPECT_EQ(finite.deepest, 6);
     EXPECT_EQ(finite.guard.ExecutionStackCount(), 0);
 
-    askedHere = 0;
+    ++questionRound;
     Recursion endless;
     EXPECT_THROW(endless.Run(1000000), System::InsufficientExecutionStackException);
     EXPECT_EQ(endless.deepest, StackGuard::MaxExecutionStackCount);
@@ -95,6 +109,43 @@ TEST_F(StackGuardTest, AnErrorOnTheWorkerIsRaisedAgainUnchanged) {
     }
     EXPECT_NE(worker, caller);
     EXPECT_EQ(guard.ExecutionStackCount(), 0);
+}
+
+// An error that notes the thread on which its last holder let it go.
+class NotedError : public System::InvalidOperationException {
+public:
+    explicit NotedError(std::shared_ptr<std::atomic<std::thread::id>> releasedOn)
+        : InvalidOperationException("noted"), releasedOn_(std::move(releasedOn)) {}
+    ~NotedError() override { releasedOn_->store(std::this_thread::get_id()); }
+
+private:
+    std::shared_ptr<std::atomic<std::thread::id>> releasedOn_;
+};
+
+// The worker hands its error over to the waiting thread and keeps nothing of it: when
+// the catch that read it ends, the error is gone, let go on that thread. A worker
+// still holding it would let it go a moment later, racing the reader; four callers
+// side by side, many rounds each, make that moment likely to show.
+TEST_F(StackGuardTest, AnErrorOnTheWorkerIsLetGoWhereItIsCaught) {
+    ShortAfter(0);
+    std::atomic<int> strays{0};
+    auto rounds = [&] {
+        StackGuard guard;
+        const auto caller = std::this_thread::get_id();
+        for (int round = 0; round < 250; ++round) {
+            auto releasedOn = std::make_shared<std::atomic<std::thread::id>>();
+            try {
+                guard.RunOnEmptyStack([&](int, int) -> int { throw NotedError(releasedOn); }, 0, 0);
+            } catch (const NotedError& e) {
+                if (e.Message() != "noted") ++strays;
+            }
+            if (releasedOn->load() != caller) ++strays;
+        }
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) callers.emplace_back(rounds);
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(strays.load(), 0) << "errors let go on a worker after their catch had ended";
 }
 
 TEST_F(StackGuardTest, CallSiteCreationContinuesTheChainAcrossHops) {
@@ -133,7 +184,7 @@ TEST_F(StackGuardTest, ThreadsResolvingBothEndsOfACycleAtOnceBothFail) {
                                  ServiceDescriptor::Singleton<Cycle::IB, Cycle::B>()});
     std::atomic<int> atNestedStep{0};
     StackGuard::SetStackQuery([&] {
-        if (++askedHere == 2) {
+        if (AskHere() == 2) {
             ++atNestedStep;
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
             while (atNestedStep < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
@@ -144,7 +195,6 @@ TEST_F(StackGuardTest, ThreadsResolvingBothEndsOfACycleAtOnceBothFail) {
         auto errors = std::make_shared<std::promise<std::string>>();
         auto message = errors->get_future();
         std::thread([&factory, type, errors] {
-            askedHere = 0;
             try {
                 CallSiteOf(*factory, type);
                 errors->set_value("no error");

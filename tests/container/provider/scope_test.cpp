@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <future>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "container/callsite/stack_guard.h"
@@ -250,9 +253,20 @@ TEST(ScopeTest, CaptureOnAWorkerHopDoesNotWaitForTheBlockedScopeLock) {
 namespace Norq::Tests {
 namespace {
 
-// The stack query of the hop tests below: on every thread the first question is
-// answered "enough", every later one "short", so each nested walk hops.
-thread_local int stackQuestions = 0;
+// The stack query of the hop tests below: on every thread the first `enough` questions
+// are answered "enough", every later one "short", so nested walks hop. Counted per
+// query: the pool's workers outlive a test.
+StackGuard::StackQuery EnoughFirst(int enough) {
+    struct Asked {
+        std::mutex mutex;
+        std::map<std::thread::id, int> perThread;
+    };
+    auto asked = std::make_shared<Asked>();
+    return [asked, enough] {
+        std::lock_guard lock(asked->mutex);
+        return ++asked->perThread[std::this_thread::get_id()] <= enough;
+    };
+}
 
 // An object resolved from a child scope keeps the provider it was given (a constructor
 // asking for IServiceProvider, a factory keeping its argument) and outlives the scope:
@@ -327,7 +341,6 @@ bool EndsInTime(std::function<void()> work) {
     auto done = std::make_shared<std::promise<void>>();
     auto ended = done->get_future();
     std::thread([work = std::move(work), done] {
-        stackQuestions = 0;
         work();
         done->set_value();
     }).detach();
@@ -351,7 +364,7 @@ TEST(ScopeTest, AFactoryOnAWorkerHopResolvesFromTheScopeItsWaitingThreadHoldsLoc
     auto provider = Build(services);
     provider->CreateScope()->ServiceProvider()->GetService(TypeOf<IFoo>());  // call sites built
 
-    StackGuard::SetStackQuery([] { return ++stackQuestions == 1; });
+    StackGuard::SetStackQuery(EnoughFirst(1));
     auto scope = provider->CreateScope();
     std::shared_ptr<HoldsScoped> holder;
     const bool ended = EndsInTime([&] {
@@ -373,7 +386,7 @@ TEST(ScopeTest, ASingletonMetAgainThroughAFactoryAfterAHopEndsInTheStackError) {
                          }));
     auto provider = Build(services);
 
-    StackGuard::SetStackQuery([] { return ++stackQuestions <= 2; });
+    StackGuard::SetStackQuery(EnoughFirst(2));
     bool stackError = false;
     const bool ended = EndsInTime([&] {
         try {

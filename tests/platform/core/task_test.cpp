@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <latch>
-#include <vector>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/stack.h"
@@ -39,6 +44,22 @@ TEST(PlatformTask, ContinuationsRunOnCompletion) {
     source.GetTask().ContinueWith([&] { late = true; });
     EXPECT_TRUE(late);
     EXPECT_TRUE(Task<>::CompletedTask().IsCompleted());
+}
+
+// What a job holds goes outside the pool's lock: the last reference to a service,
+// let go on the worker, may start work of its own as it goes.
+TEST(PlatformTask, WhatAJobHoldsMayStartWorkAsItGoes) {
+    auto started = std::make_shared<std::promise<void>>();
+    auto done = started->get_future();
+    {
+        std::shared_ptr<void> goesWithTheJob(nullptr, [started](void*) { Task<>::Run([started] { started->set_value(); }); });
+        Task<>::Run([held = std::move(goesWithTheJob)] {});
+    }
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the job's last reference waited for the pool's lock, held by its own worker";
+        std::fflush(stdout);
+        std::_Exit(1);  // that worker holds the lock for ever: the pool cannot shut down
+    }
 }
 
 TEST(PlatformTask, WorkersAreBoundedAndNestedWaitsDoNotStarveThem) {
