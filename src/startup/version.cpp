@@ -79,10 +79,17 @@ bool Version::TryParse(std::string_view text, Version& result) {
 }
 
 std::string Version::ToString() const {
-    std::string text = std::to_string(major_) + "." + std::to_string(minor_);
+    // Appends, not operator+ on temporaries (g++ 12 warns falsely on those in Release).
+    std::string text = std::to_string(major_);
+    text += '.';
+    text += std::to_string(minor_);
     if (build_ >= 0) {
-        text += "." + std::to_string(build_);
-        if (revision_ >= 0) text += "." + std::to_string(revision_);
+        text += '.';
+        text += std::to_string(build_);
+        if (revision_ >= 0) {
+            text += '.';
+            text += std::to_string(revision_);
+        }
     }
     return text;
 }

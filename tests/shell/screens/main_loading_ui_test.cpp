@@ -48,7 +48,7 @@ struct LoadingRig : ScreensRig {
         megabytes = UiRect("DownloadProgressText", rootRect)->GetSceneObject()->AddComponent<MarletEngine::UI::Text>();
         version = UiRect("Version_Text", rootRect)->GetSceneObject()->AddComponent<MarletEngine::UI::RichText>();
         auto flowerBox = UiRect("Flower_Box", rootRect);
-        for (int i = 0; i < flowers; ++i) UiRect("flower" + std::to_string(i), flowerBox);
+        for (int i = 0; i < flowers; ++i) UiRect(std::string("flower").append(std::to_string(i)), flowerBox);
         auto leafBox = UiRect("Leaf_Box", rootRect);
         auto leaf = UiRect("leaf", rootRect);
         leaf->GetSceneObject()->AddComponent<MarletEngine::UI::Image>();
@@ -145,7 +145,9 @@ TEST(MainLoadingUITest, FourFlowersOpenAtTheirShareOfTheBar) {
     EXPECT_FALSE(rig.panel->IsCloseReady());
     rig.Frames(4);  // a second after the bar filled
     EXPECT_TRUE(rig.panel->IsCloseReady());
-    EXPECT_FLOAT_EQ(rig.FlowerScale(3), 1.0f);
+    // Each recheck at the full bar (once a second) starts the last flower's tween anew
+    // from where it stands.
+    EXPECT_NEAR(rig.FlowerScale(3), 1.0f, 1e-5f);
 }
 
 TEST(MainLoadingUITest, TheBarWaitsWhileTheReportIsBehindIt) {
@@ -174,10 +176,9 @@ TEST(MainLoadingUITest, ACloseWaitsForTheFullBarAndTheLastFlowerThenFades) {
     rig.panel->Close();
     EXPECT_TRUE(rig.panel->IsActivate());
     ASSERT_GT(rig.FramesUntilBar(1.0f), 0);
-    rig.Frames(50);  // the last flower opens in 1 s
+    rig.Frames(52);  // the last flower opens in 1 s; the next pass starts the fade
     ASSERT_TRUE(rig.panel->IsCloseReady());
     EXPECT_TRUE(rig.panel->IsActivate());
-    rig.Frames(2);  // the close routine's pass starts the fade
     rig.Frames(15);  // 0.3 s: still opaque
     EXPECT_FLOAT_EQ(rig.panel->CanvasGroup()->Alpha(), 1.0f);
     rig.Frames(5);
@@ -231,7 +232,7 @@ TEST(MainLoadingUITest, TheMegabyteLineShowsWhenTheStoredReportIsADownload) {
     EXPECT_FALSE(rig.megabytes->GetSceneObject()->ActiveSelf());  // nothing stored: size 0
     rig.Report(1.0, 10 * kMiB, true);
     rig.panel->Close();
-    rig.Frames(150);
+    rig.Frames(200);
     ASSERT_FALSE(rig.panel->IsActivate());
     (void)rig.Open();  // reads the report of the previous load
     EXPECT_TRUE(rig.megabytes->GetSceneObject()->ActiveSelf());

@@ -34,7 +34,11 @@ SpritePtr MakeSprite(const std::string& name) {
 
 std::vector<std::shared_ptr<SpriteRenderer>> Renderers(int n) {
     std::vector<std::shared_ptr<SpriteRenderer>> out;
-    for (int i = 0; i < n; ++i) out.push_back(SceneObject::Create("r" + std::to_string(i))->AddComponent<SpriteRenderer>());
+    for (int i = 0; i < n; ++i) {
+        std::string name = "r";
+        name += std::to_string(i);
+        out.push_back(SceneObject::Create(name)->AddComponent<SpriteRenderer>());
+    }
     return out;
 }
 
@@ -90,7 +94,7 @@ struct Portrait {
     Portrait() {
         auto canvas = SceneObject::Create("Canvas");
         canvas->AddComponent<MarletEngine::Canvas>();
-        for (int i = 0; i < 3; ++i) portrait->heads.push_back(Image("layer" + std::to_string(i), canvas));
+        for (int i = 0; i < 3; ++i) portrait->heads.push_back(Image(std::string("layer").append(std::to_string(i)), canvas));
         portrait->playerImage = Image("player", canvas);
     }
     static std::shared_ptr<MarletEngine::UI::Image> Image(const std::string& name, const std::shared_ptr<SceneObject>& canvas) {
