@@ -7,6 +7,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/camera.h"
 #include "startup/bootstrap/startup_rig.h"
+#include "toolbox/world/world_engine.h"
 
 namespace StartupTests {
 namespace {
@@ -49,8 +50,12 @@ TEST(BootstrapTest, TheSequenceInOrderUpToTheHandOver) {
     EXPECT_TRUE(rig.log.Sink().Contains("敏感词词库初始化加载完成"));
     EXPECT_EQ(rig.unhandled.size(), 1u);  // the guard raised it on
     EXPECT_TRUE(Init::HasStarted());
-    // The bootstrap lives across scene loads and still ticks the session.
+    // The bootstrap lives across scene loads; the worlds have one ticking component.
     EXPECT_EQ(rig.bootstrap->GetSceneObject()->GetScene(), MarletEngine::Scenes::KeptScene());
+    auto worldEngine = SceneObject::Find("WorldEngine");
+    ASSERT_TRUE(MarletEngine::Alive(worldEngine));
+    EXPECT_EQ(worldEngine->GetComponents<Norq::Game::WorldEngine>().size(), 1u);
+    EXPECT_EQ(rig.bootstrap->GetSceneObject()->GetComponents<Norq::Game::WorldEngine>().size(), 0u);
 }
 
 TEST(BootstrapTest, AWordListThatFailsToLoadIsLoggedOnceAndStartUpGoesOn) {
