@@ -337,15 +337,9 @@ ValueTask<std::shared_ptr<AGuiBase>> UIManager::OpenUI(const System::Type* type,
         return ValueTask<Panel>(Panel());
     }
     auto open = OpenUI(std::move(panel), isSoloRedirection);
-    // Complete already (the common case): its failure was logged once, as it should be.
-    if (open.IsCompleted()) {
-        try {
-            return ValueTask<Panel>(open.Result());
-        } catch (const std::exception& e) {
-            NorqLog::Error(kTag, e);
-            throw;
-        }
-    }
+    // Opened already (the common case): no second frame. A failure goes through the
+    // awaiting form, which logs it once more and faults its task.
+    if (open.IsCompleted() && open.AwaiterState() == AwaiterState::Succeeded) return ValueTask<Panel>(open.Result());
     return AwaitOpenByType(std::move(open));
 }
 
@@ -383,7 +377,8 @@ ValueTask<UIManager::Panel> UIManager::AwaitLoaderAndOpen(std::shared_ptr<UIMana
 }
 
 void UIManager::CloseUI(const std::shared_ptr<AGuiBase>& data) {
-    if (!data || !data->IsShow()) return;
+    if (!data) throw System::ArgumentNullException("data");
+    if (!data->IsShow()) return;
     const auto self = System::SharedFrom(this);
     const auto panel = data;  // the caller's reference may go with a callback
     UiEventHandler()->CloseUI(panel);
@@ -400,7 +395,8 @@ void UIManager::HideUI(const std::shared_ptr<AGuiBase>& data) {
 }
 
 void UIManager::ShowUI(const std::shared_ptr<AGuiBase>& data) {
-    if (!data || data->IsShow()) return;
+    if (!data) throw System::ArgumentNullException("data");
+    if (data->IsShow()) return;
     const auto self = System::SharedFrom(this);
     const auto panel = data;
     HandlerOf(panel->UIType())->ShowUI(panel);

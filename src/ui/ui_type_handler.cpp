@@ -37,9 +37,17 @@ void AUITypeHandler::AddOpen(const std::shared_ptr<AGuiBase>& panel) {
     if (openSet_.insert(panel.get()).second) open_.push_back(panel);
 }
 
+// Both lists hold a panel at most once, and the one leaving is most often the last one
+// opened: they are searched from the back.
+template <class List>
+static void EraseOne(List& list, const std::shared_ptr<AGuiBase>& panel) {
+    auto it = std::find(list.rbegin(), list.rend(), panel);
+    if (it != list.rend()) list.erase(std::next(it).base());
+}
+
 void AUITypeHandler::RemoveOpen(const std::shared_ptr<AGuiBase>& panel) {
     if (openSet_.erase(panel.get()) == 0) return;
-    open_.erase(std::find(open_.begin(), open_.end(), panel));
+    EraseOne(open_, panel);
 }
 
 void AUITypeHandler::ClearOpen() {
@@ -47,10 +55,7 @@ void AUITypeHandler::ClearOpen() {
     openSet_.clear();
 }
 
-void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) {
-    auto it = std::find(showTables_.begin(), showTables_.end(), panel);
-    if (it != showTables_.end()) showTables_.erase(it);
-}
+void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) { EraseOne(showTables_, panel); }
 
 ValueTask<std::shared_ptr<AGuiBase>> AUITypeHandler::OpenUI(std::shared_ptr<AGuiBase> uiBase, bool) {
     const auto keep = KeepAlive(this);

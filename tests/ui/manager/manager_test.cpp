@@ -3,6 +3,7 @@
 
 #include "container/provider/service_provider_service_extensions.h"
 #include "platform/core/exceptions.h"
+#include "platform/engine/scene_description.h"
 #include "platform/engine/unhandled_error.h"
 #include "manager_fixture.h"
 #include "ui/reference_manager.h"
@@ -71,6 +72,24 @@ TEST(UIManagerWake, FindsTheMarkedHandlersAndPairsEachWithItsCanvas) {
     EXPECT_NE(std::dynamic_pointer_cast<Game::WindowUiHandler>(rig.manager->GetHandler(UIType::WindowUI)), nullptr);
     EXPECT_EQ(rig.manager->GetHandler(UIType::MessageUI), nullptr);
     EXPECT_THROW(rig.manager->GetUICanvas(UIType::MessageUI), System::KeyNotFoundException);
+}
+
+TEST(UIManagerWake, SceneDataNamesTheUICameraAndTheCanvasOfEachLayer) {
+    ManagerRig rig(false);  // for the store and the resets; its own manager never wakes
+    Platform::SceneDescription::Load(R"({"name": "Start", "objects": [
+        {"id": 1, "name": "UI", "components": [{"type": "Norq.Game.UIManager", "fields": {
+            "uiCamera": {"ref": 5},
+            "_canvasList": [{"Canvas": {"ref": 3}, "Type": 8}, {"Canvas": {"ref": 4}, "Type": 16}]}}],
+         "children": [{"id": 2, "name": "Pages", "components": [{"id": 3, "type": "MarletEngine.Canvas"}]},
+                      {"id": 6, "name": "Windows", "components": [{"id": 4, "type": "MarletEngine.Canvas"}]},
+                      {"id": 7, "name": "UICamera", "components": [{"id": 5, "type": "MarletEngine.Camera"}]}]}]})",
+                                     MarletEngine::LoadSceneMode::Single);
+    auto manager = ServiceProviderServiceExtensions::GetService<UIManager>(ContainerManager::BaseProvider());
+    ASSERT_NE(manager, nullptr) << "woke with the scene";
+    EXPECT_EQ(manager->GetUICanvas(UIType::PageUI)->GetSceneObject()->Name(), "Pages");
+    EXPECT_EQ(manager->GetUICanvas(UIType::WindowUI)->GetSceneObject()->Name(), "Windows");
+    EXPECT_THROW(manager->GetUICanvas(UIType::MainUI), System::KeyNotFoundException) << "a handler without canvas";
+    EXPECT_EQ(manager->UICamera()->GetSceneObject()->Name(), "UICamera");
 }
 
 TEST(UIManagerWake, ASecondCanvasForALayerFailsTheWake) {
@@ -308,6 +327,26 @@ TEST(UIManagerPanels, ReleasingFromTheReleaseEventLeavesTheTableSound) {
     EXPECT_TRUE(rig.Run(home));
 }
 
+TEST(UIManagerPanels, NoticesMayReleaseThePanelTheyAnnounce) {
+    ManagerRig rig;
+    rig.manager->SetOnUIOpen(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    auto shop = rig.LoadAndOpen<ShopPage>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(rig.manager->IsLoader(T_<ShopPage>()));
+    EXPECT_TRUE(shop->IsUnload());
+
+    rig.manager->SetOnUIOpen({});
+    rig.manager->SetOnUIClose(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    rig.manager->SetOnUIHide(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
+    auto home = rig.LoadAndOpen<HomeMain>();
+    rig.manager->HideUI(home);
+    EXPECT_FALSE(rig.manager->IsLoader(T_<HomeMain>()));
+    auto hint = rig.LoadAndOpen<HintFloat>();
+    rig.manager->CloseUI(hint);
+    EXPECT_FALSE(rig.manager->IsLoader(T_<HintFloat>()));
+    EXPECT_FALSE(rig.manager->GetHandler(UIType::FloatUI)->IsOpen(hint));
+}
+
 // ---------------------------------------------------------------------------
 // Template keys
 
@@ -330,8 +369,13 @@ TEST(UIManagerPanels, TemplatesAreFoundByClassNameOrTheirRename) {
     auto odd = rig.Load<Odd_Page>();
     EXPECT_EQ(odd->ResourceLocation(), nullptr);
     EXPECT_EQ(odd->SceneObject(), nullptr) << "loaded without template";
-    auto open = rig.manager->OpenUI(odd, false);
+    rig.engineLog.Sink().Clear();
+    auto open = rig.manager->OpenUI(T_<Odd_Page>(), false);
+    ASSERT_TRUE(open.IsCompleted()) << "a failed open is a faulted task, not a raise";
     EXPECT_THROW((void)open.Result(), System::NullReferenceException) << "it cannot be opened";
+    int lines = 0;
+    for (const auto& line : rig.engineLog.Sink().Texts()) lines += line.find("has no canvas group") != std::string::npos;
+    EXPECT_EQ(lines, 2) << "logged by the panel's open and again by the open by class";
 }
 
 // ---------------------------------------------------------------------------
