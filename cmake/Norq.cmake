@@ -69,3 +69,56 @@ function(norq_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# A hot-update module: a MODULE target built against norq and loaded at run time from
+# its image.
+#   norq_hotfix_module(<name> <sources...> [KEY <asset key>] [ID <internal id>] [REMOTE])
+# The build signs the linked file with the build's signing key (the demo key pair,
+# see src/platform/hotupdate/) into a detached Ed25519 signature <file>.sig beside it,
+# and writes a content manifest listing both under the label "GameAsset" (the key
+# defaults to "/hotfixproject_dll.bytes", the signature's is the key + ".sig") in a
+# bundle <name>.bundle (shipped with the app, or on the content server with REMOTE).
+# The target's properties NORQ_CONTENT_MANIFEST and NORQ_MODULE_SIGNATURE name the
+# manifest and the signature; NORQ_MODULE_SIGNED is false when the build has no
+# signing key (NORQ_HOTFIX_PUBLIC_KEY set): then the manifest lists no signature and
+# the shell refuses the module until it is signed outside the build.
+function(norq_hotfix_module name)
+  cmake_parse_arguments(A "REMOTE" "KEY;ID" "" ${ARGN})
+  if(A_REMOTE)
+    set(remote true)
+  else()
+    set(remote false)
+  endif()
+  if(NOT A_KEY)
+    set(A_KEY "/hotfixproject_dll.bytes")
+  endif()
+  if(NOT A_ID)
+    set(A_ID "Assets/Hotfix/hotfixproject_dll.bytes")
+  endif()
+  add_library(${name} MODULE ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE norq)
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(signature ${CMAKE_CURRENT_BINARY_DIR}/${name}.so.sig)
+  get_property(key GLOBAL PROPERTY NORQ_MODULE_SIGNING_KEY)
+  if(key)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${NORQ_OPENSSL} pkeyutl -sign -inkey ${key} -rawin -in $<TARGET_FILE:${name}> -out ${signature}
+      COMMENT "Signing ${name}"
+      VERBATIM)
+    set_target_properties(${name} PROPERTIES NORQ_MODULE_SIGNED TRUE)
+  else()
+    set_target_properties(${name} PROPERTIES NORQ_MODULE_SIGNED FALSE)
+  endif()
+  set(signature_entry "")
+  if(key)
+    set(signature_entry ",
+        { \"file\": \"$<TARGET_FILE_NAME:${name}>.sig\", \"key\": \"${A_KEY}.sig\", \"id\": \"${A_ID}.sig\", \"labels\": [\"GameAsset\"] }")
+  endif()
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${name}.content.json)
+  file(GENERATE OUTPUT ${manifest} CONTENT "{ \"bundles\": [
+    { \"name\": \"${name}.bundle\", \"remote\": ${remote},
+      \"assets\": [
+        { \"file\": \"$<TARGET_FILE_NAME:${name}>\", \"key\": \"${A_KEY}\", \"id\": \"${A_ID}\", \"labels\": [\"GameAsset\"] }${signature_entry} ] } ] }
+")
+  set_target_properties(${name} PROPERTIES NORQ_CONTENT_MANIFEST ${manifest} NORQ_MODULE_SIGNATURE ${signature})
+endfunction()

@@ -107,6 +107,19 @@ Catalog AssetPacker::Pack(const std::vector<PackBundle>& bundles, const fs::path
 }
 
 Catalog AssetPacker::PackManifest(const fs::path& manifestFile, const fs::path& outFolder) {
+    return PackManifests({manifestFile}, outFolder);
+}
+
+Catalog AssetPacker::PackManifests(const std::vector<fs::path>& manifestFiles, const fs::path& outFolder) {
+    std::vector<PackBundle> bundles;
+    for (const fs::path& manifestFile : manifestFiles) {
+        std::vector<PackBundle> more = ReadManifest(manifestFile);
+        bundles.insert(bundles.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return Pack(bundles, outFolder);
+}
+
+std::vector<PackBundle> AssetPacker::ReadManifest(const fs::path& manifestFile) {
     std::vector<uint8_t> text = ReadFile(manifestFile);
     Json root;
     try {
@@ -152,7 +165,7 @@ Catalog AssetPacker::PackManifest(const fs::path& manifestFile, const fs::path& 
         }
         bundles.push_back(std::move(bundle));
     }
-    return Pack(bundles, outFolder);
+    return bundles;
 }
 
 }  // namespace Norq::Platform

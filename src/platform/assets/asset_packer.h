@@ -45,6 +45,12 @@ public:
     // Files are relative to the manifest's folder and stay inside it; "id" defaults to
     // the file's path and "type" to MarletEngine.TextAsset.
     static Catalog PackManifest(const std::filesystem::path& manifestFile, const std::filesystem::path& outFolder);
+    // Several manifests into one content (the bundles of each in turn, each manifest's
+    // files relative to its own folder), as the demo content packs the built modules.
+    static Catalog PackManifests(const std::vector<std::filesystem::path>& manifestFiles,
+                                 const std::filesystem::path& outFolder);
+    // The bundles a manifest describes, its files read.
+    static std::vector<PackBundle> ReadManifest(const std::filesystem::path& manifestFile);
 };
 
 }  // namespace Norq::Platform

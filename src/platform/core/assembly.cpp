@@ -1,6 +1,7 @@
 #include "platform/core/assembly.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -100,7 +101,7 @@ Assembly* Assembly::LoadFile(const std::string& path) {
 }
 
 Assembly* Assembly::Load(std::span<const uint8_t> image, const std::string& name) {
-    int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
+    int fd = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw IOException("Could not load module " + name + ": no memory file");
     size_t written = 0;
     while (written < image.size()) {
@@ -110,6 +111,12 @@ Assembly* Assembly::Load(std::span<const uint8_t> image, const std::string& name
             throw IOException("Could not load module " + name + ": write failed");
         }
         written += static_cast<size_t>(n);
+    }
+    // Sealed before the loader reads it: the bytes loaded are the bytes the caller
+    // handed in (and checked), whatever else holds the file.
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        close(fd);
+        throw IOException("Could not load module " + name + ": the memory file cannot be sealed");
     }
     try {
         Assembly* a = LoadWith(name, "/proc/self/fd/" + std::to_string(fd));

@@ -164,5 +164,27 @@ TEST(AssetPackerTest, PacksAManifestFolderIntoLocalAndRemoteBundles) {
     EXPECT_FALSE(std::filesystem::exists(content.Root() / "out"));
 }
 
+TEST(AssetPackerTest, SeveralManifestsPackIntoOneContentEachReadFromItsOwnFolder) {
+    Testing::AssetContent content;
+    const auto a = content.Root() / "a", b = content.Root() / "b" / "built";
+    std::filesystem::create_directories(a);
+    std::filesystem::create_directories(b);
+    std::ofstream(a / "words.txt") << "words";
+    std::ofstream(b / "module.so") << "module";
+    std::ofstream(a / "manifest.json") << R"({ "bundles": [
+        { "name": "base.bundle", "assets": [ { "file": "words.txt", "key": "/words.txt" } ] } ] })";
+    std::ofstream(b / "module.json") << R"({ "bundles": [ { "name": "module.bundle", "remote": true,
+        "assets": [ { "file": "module.so", "key": "/module.bytes", "labels": ["GameAsset"] } ] } ] })";
+    Catalog c = AssetPacker::PackManifests({a / "manifest.json", b / "module.json"}, content.Content());
+    ASSERT_EQ(c.assets.size(), 2u);
+    EXPECT_EQ(c.assets[0].key, "/words.txt");
+    EXPECT_EQ(c.assets[1].key, "/module.bytes");
+    EXPECT_TRUE(std::filesystem::exists(content.Content() / "base.bundle"));
+    EXPECT_TRUE(std::filesystem::exists(content.Remote() / "module.bundle"));
+    // A bundle name twice over the manifests is the catalog's error, as within one.
+    EXPECT_THROW(AssetPacker::PackManifests({a / "manifest.json", a / "manifest.json"}, content.Root() / "out"),
+                 System::FormatException);
+}
+
 }  // namespace
 }  // namespace Norq::Platform
