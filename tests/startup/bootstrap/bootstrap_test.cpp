@@ -13,6 +13,7 @@ namespace StartupTests {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -106,9 +107,12 @@ TEST(BootstrapTest, TheInitGuardStopsTheSequenceWhereItFails) {
         EXPECT_EQ(MarletEngine::Services::OnlineServices::Calls(), c.online);
         EXPECT_EQ(rig.bootstrap->CrashReportClient() != nullptr, c.crashInitialised);
         EXPECT_EQ(rig.Count("Game_Check_Update"), c.projectInit ? 1 : 0);
-        EXPECT_EQ(rig.Lines({"[Error Init]"}).size(), c.initErrorLine ? 1u : 0u);
+        const auto initLines = rig.Lines({"[Error Init]"});
+        EXPECT_EQ(initLines.size(), c.initErrorLine ? 1u : 0u);
         if (c.initErrorLine) {
             EXPECT_FALSE(rig.unhandled.empty());
+            EXPECT_THAT(initLines[0], AnyOf(HasSubstr("System.InvalidOperationException: "),
+                                            HasSubstr("System.NullReferenceException: ")));  // the full text
         }
         if (!c.initErrorLine) {
             EXPECT_THAT(Norq::Testing::PlainLines(rig.log.Sink()), Contains(HasSubstr("consent check failed")));
