@@ -173,10 +173,11 @@ void BM_Init_10000Words(benchmark::State& state) {
 BENCHMARK(BM_Init_10000Words)->Unit(benchmark::kMillisecond);
 
 // Texts that make a per-start scan run far: units per second should not fall with size.
-void RunCrafted(benchmark::State& state, std::vector<std::string> words, char unit) {
+void RunCrafted(benchmark::State& state, std::vector<std::string> words, char unit, char last = 0) {
     IllegalWordDetection::ResetForTests();
     IllegalWordDetection::Init(words);
-    const std::string text(static_cast<size_t>(state.range(0)), unit);
+    std::string text(static_cast<size_t>(state.range(0)), unit);
+    if (last != 0) text.back() = last;
     for (auto _ : state) benchmark::DoNotOptimize(IllegalWordDetection::DetectIllegalWords(text));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     IllegalWordDetection::ResetForTests();
@@ -190,6 +191,18 @@ BENCHMARK(BM_Crafted_RepeatedEndUnit)->RangeMultiplier(10)->Range(1000, 1000000)
 // A word that begins with a blank, and a text of blanks: every start sits in the run.
 void BM_Crafted_SkipRun(benchmark::State& state) { RunCrafted(state, {" a"}, ' '); }
 BENCHMARK(BM_Crafted_SkipRun)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// The same run ending in a unit that is no word's second: every start in the run reaches
+// that unit, across the whole run, unless the run is crossed once for all of them.
+void BM_Crafted_SkipRunThenUnit(benchmark::State& state) { RunCrafted(state, {" a"}, ' ', 'b'); }
+BENCHMARK(BM_Crafted_SkipRunThenUnit)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// "a" ends a listed word, so from the tenth unit on a candidate of "a"s still grows: each
+// start walks the sixteen-unit word as far as the text lets it, never further.
+void BM_Crafted_LongWordThroughEndUnits(benchmark::State& state) {
+    RunCrafted(state, {std::string(15, 'a') + "b", "xa"}, 'a');
+}
+BENCHMARK(BM_Crafted_LongWordThroughEndUnits)->RangeMultiplier(10)->Range(1000, 1000000);
 
 const std::vector<std::string>& JobTexts() {
     static const std::vector<std::string> texts = [] {

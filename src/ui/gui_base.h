@@ -25,6 +25,7 @@
 
 #include "platform/assets/asset_operation.h"
 #include "platform/core/delegate.h"
+#include "platform/core/flags.h"
 #include "platform/core/system.h"
 #include "toolbox/task/value_task.h"
 #include "toolbox/utility/sort_helper.h"
@@ -53,6 +54,7 @@ enum class UIType : int32_t {
     ControllerUI = 256,
     Guideline = 512,
 };
+NORQ_FLAGS(UIType)
 std::string ToText(UIType type);
 
 // How a window-layer panel opens and closes.

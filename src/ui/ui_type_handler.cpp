@@ -37,9 +37,17 @@ void AUITypeHandler::AddOpen(const std::shared_ptr<AGuiBase>& panel) {
     if (openSet_.insert(panel.get()).second) open_.push_back(panel);
 }
 
+// Both lists hold a panel at most once, and the one leaving is most often the last one
+// opened: they are searched from the back.
+template <class List>
+static void EraseOne(List& list, const std::shared_ptr<AGuiBase>& panel) {
+    auto it = std::find(list.rbegin(), list.rend(), panel);
+    if (it != list.rend()) list.erase(std::next(it).base());
+}
+
 void AUITypeHandler::RemoveOpen(const std::shared_ptr<AGuiBase>& panel) {
     if (openSet_.erase(panel.get()) == 0) return;
-    open_.erase(std::find(open_.begin(), open_.end(), panel));
+    EraseOne(open_, panel);
 }
 
 void AUITypeHandler::ClearOpen() {
@@ -47,10 +55,7 @@ void AUITypeHandler::ClearOpen() {
     openSet_.clear();
 }
 
-void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) {
-    auto it = std::find(showTables_.begin(), showTables_.end(), panel);
-    if (it != showTables_.end()) showTables_.erase(it);
-}
+void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) { EraseOne(showTables_, panel); }
 
 ValueTask<std::shared_ptr<AGuiBase>> AUITypeHandler::OpenUI(std::shared_ptr<AGuiBase> uiBase, bool) {
     const auto keep = KeepAlive(this);
@@ -74,13 +79,18 @@ void AUITypeHandler::SetZIndex(const std::shared_ptr<AGuiBase>& panel) {
     const auto at = std::upper_bound(showTables_.begin(), showTables_.end(), value,
                                      [](float v, const std::shared_ptr<AGuiBase>& p) { return v < p->Value(); });
     showTables_.insert(at, panel);
-    // Only objects not yet at their place move; a move calls out, so walk a copy.
-    const auto tables = showTables_;
-    for (size_t i = 0; i < tables.size(); ++i) {
-        const auto& object = tables[i]->SceneObject();
+    // Only objects not yet at their place move. A move calls out (a callee may change
+    // the table or drop this handler), so what it needs is held for it and the walk goes
+    // by index over the table as it then is; no copy of the whole table per open.
+    std::shared_ptr<System::Object> keep;
+    for (size_t i = 0; i < showTables_.size(); ++i) {
+        const auto& object = showTables_[i]->SceneObject();
         if (!MarletEngine::Alive(object)) continue;
         const auto& t = object->GetTransform();
-        if (t->GetSiblingIndex() != static_cast<int32_t>(i)) t->SetSiblingIndex(static_cast<int32_t>(i));
+        if (t->GetSiblingIndex() == static_cast<int32_t>(i)) continue;
+        if (!keep) keep = KeepAlive(this);
+        const auto moved = t;
+        moved->SetSiblingIndex(static_cast<int32_t>(i));
     }
 }
 

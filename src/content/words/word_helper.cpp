@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/words/illegal_word_detection.h"
+#include "platform/assets/asset_store.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
@@ -18,14 +19,43 @@ using System::Threading::Tasks::TaskCompletionSource;
 
 namespace {
 
-Task<std::string> NoTextAsset(const std::string& assetName) {
-    return Task<std::string>::FromException(
-        std::make_exception_ptr(System::KeyNotFoundException("No text asset under the key " + assetName)));
+using TextLoad = Norq::Platform::AssetOperation<std::shared_ptr<MarletEngine::TextAsset>>;
+
+// The handles of the lists loaded so far: held for the rest of the run, never released.
+// Main thread only, as the store is.
+std::vector<TextLoad>& HeldLoads() {
+    static std::vector<TextLoad> loads;
+    return loads;
+}
+
+// The text asset under the key, from the asset store. The store lives on the main
+// thread, so a call from any other thread starts the load there, at the next frame.
+Task<std::string> StoreTextAsset(const std::string& assetName) {
+    TaskCompletionSource<std::string> text;
+    auto start = [assetName, text] {
+        TextLoad load = Norq::Platform::AssetStore::LoadAssetAsync<MarletEngine::TextAsset>(assetName);
+        HeldLoads().push_back(load);
+        load.Completed([assetName, text](const TextLoad& op) mutable {
+            if (op.Status() == Norq::Platform::AsyncOperationStatus::Succeeded && op.Result()) {
+                text.SetResult(op.Result()->Text());
+                return;
+            }
+            std::exception_ptr error = op.OperationException();
+            if (!error) error = std::make_exception_ptr(System::KeyNotFoundException("No text asset under the key " + assetName));
+            text.SetException(error);
+        });
+    };
+    if (Norq::Platform::MainThread::IsMainThread()) {
+        start();
+    } else {
+        Norq::Platform::MainThread::Post(std::move(start));
+    }
+    return text.GetTask();
 }
 
 struct LoaderSlot {
     std::mutex mutex;
-    detail::WordListLoader loader = NoTextAsset;
+    detail::WordListLoader loader = StoreTextAsset;
 };
 
 LoaderSlot& Loader() {
@@ -78,7 +108,7 @@ Norq::Platform::AsyncVoid LoadAndBuild(std::string assetName, TaskCompletionSour
 namespace detail {
 void SetWordListLoader(WordListLoader loader) {
     std::lock_guard lock(Loader().mutex);
-    Loader().loader = loader ? std::move(loader) : WordListLoader(NoTextAsset);
+    Loader().loader = loader ? std::move(loader) : WordListLoader(StoreTextAsset);
 }
 }  // namespace detail
 

@@ -41,8 +41,9 @@ public:
 };
 
 namespace detail {
-// The whole text of the text asset under a key, loaded on the calling (main) thread;
-// the task faults when no text asset has the key. By default no key has one.
+// The whole text of the text asset under a key; the task faults when no text asset has
+// the key. By default the asset store's, loaded on the main thread, its handle held for
+// the rest of the run; tests put their own.
 using WordListLoader = std::function<System::Threading::Tasks::Task<std::string>(const std::string& assetName)>;
 void SetWordListLoader(WordListLoader loader);  // an empty one restores the default
 }  // namespace detail

@@ -822,6 +822,16 @@ ObjectPtr ResolveFieldAsset(const System::Type* type, const std::string& key) {
         object = CreateAsset(index, PayloadOf(*opened, index));
         if (!S().pumping) SweepBundles();
     }
+    // A component of a template (a template audio source, say): the template's component
+    // of that type, holding the template alive as long as the reference lives.
+    if (type && System::TypeOf<MarletEngine::Component>()->IsAssignableFrom(type)) {
+        if (auto templateObject = std::dynamic_pointer_cast<MarletEngine::SceneObject>(object)) {
+            auto component = templateObject->GetComponent(type);
+            if (!component)
+                throw System::FormatException("The template " + Quoted(key) + " has no " + type->FullName() + ".");
+            return ObjectPtr(templateObject, static_cast<System::Object*>(component.get()));
+        }
+    }
     if (type && !type->IsInstanceOfType(object.get()))
         throw System::FormatException("The asset " + Quoted(key) + " is a " + object->GetType()->FullName() +
                                       ", not a " + type->FullName() + ".");
@@ -1174,6 +1184,12 @@ void AssetStore::Reset() {
     auto open = std::move(s.open);
     s.loaded.clear();
     s.open.clear();
+    // Templates are destroyed as an unload destroys them, so references among their
+    // own objects (a component naming its root) do not keep them alive.
+    for (auto& [index, entry] : loaded) {
+        if (auto t = std::dynamic_pointer_cast<MarletEngine::SceneObject>(entry.object); t && MarletEngine::Alive(t))
+            MarletEngine::Object::DestroyImmediate(t);
+    }
 }
 
 }  // namespace Norq::Platform

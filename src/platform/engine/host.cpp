@@ -47,6 +47,7 @@ struct HostState {
     std::vector<std::shared_ptr<Routine>> routines;
     int routineWalk = 0;
     std::vector<std::shared_ptr<MarletEngine::Object>> pendingDestroy;
+    std::vector<HookEntry> physicsHooks;  // run in every physics step
 
     // Clocks in 100 ns ticks, so that repeated steps add up exactly.
     int64_t gameTicks = 0, unscaledTicks = 0, fixedTicks = 0, fixedAccum = 0;
@@ -163,7 +164,9 @@ void HostAccess::RemoveEnabled(Component& c) {
     s.graveyard.push_back(std::move(s.enabled[static_cast<size_t>(c.slot_)]));
     c.slot_ = -1;
     ++s.holes;
-    CompactEnabled();
+    // Compacting after every removal made disabling many components quadratic: the
+    // list closes its holes once they are half of it (walks skip holes, and close them).
+    if (s.holes * 2 > s.enabled.size()) CompactEnabled();
 }
 
 void HostAccess::CompactEnabled() {
@@ -746,6 +749,7 @@ void EngineHost::RunFrame(float unscaledDeltaTime) {
         s.fixedAccum -= step;
         s.fixedTicks += step;
         HostAccess::WalkFixedUpdate();
+        RunHooks(s.physicsHooks);
     }
     s.inFixed = false;
     s.deltaTime = dt;
@@ -784,7 +788,7 @@ FrameHook& FrameHook::operator=(FrameHook&& other) noexcept {
 void FrameHook::Remove() {
     if (id_ == 0) return;
     auto& s = S();
-    if (!RemoveHook(s.pumps, id_)) {
+    if (!RemoveHook(s.pumps, id_) && !RemoveHook(s.physicsHooks, id_)) {
         for (auto& list : s.phaseHooks) {
             if (RemoveHook(list, id_)) break;
         }
@@ -796,6 +800,13 @@ FrameHook EngineHost::AddFramePump(std::string name, std::function<void()> pump)
     auto& s = S();
     const uint64_t id = s.nextHookId++;
     s.pumps.push_back({id, std::move(name), std::move(pump)});
+    return FrameHook(id);
+}
+
+FrameHook EngineHost::AddPhysicsHook(std::function<void()> hook) {
+    auto& s = S();
+    const uint64_t id = s.nextHookId++;
+    s.physicsHooks.push_back({id, {}, std::move(hook)});
     return FrameHook(id);
 }
 
@@ -859,6 +870,7 @@ void EngineHost::Reset() {
     s.graveyard.clear();
     s.holes = 0;
     s.pumps.clear();
+    s.physicsHooks.clear();
     for (auto& h : s.phaseHooks) h.clear();
     s.gameTicks = s.unscaledTicks = s.fixedTicks = s.fixedAccum = 0;
     s.deltaTime = s.unscaledDeltaTime = 0;

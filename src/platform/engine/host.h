@@ -59,6 +59,10 @@ public:
     [[nodiscard]] static FrameHook AddFramePump(std::string name, std::function<void()> pump);
     // A hook at a fixed point of the frame (input latch, pointer, tweens, layout).
     [[nodiscard]] static FrameHook AddPhaseHook(FramePhase phase, std::function<void()> hook);
+    // A hook run in every physics step, after the components' FixedUpdate, in
+    // registration order; DeltaTime() reads the step there (the physics layer delivers
+    // its contacts from it).
+    [[nodiscard]] static FrameHook AddPhysicsHook(std::function<void()> hook);
 
     // Application::Quit has been called; the teardown has run (the main job exits).
     static bool QuitRequested();

@@ -11,11 +11,14 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/engine/main_thread.h"
 #include "platform/log/engine_log.h"
+#include "support/asset_content.h"
 
 using Main::WordHelper;
 using System::Threading::Tasks::Task;
 using System::Threading::Tasks::TaskCompletionSource;
+using Norq::Platform::AssetStore;
 using Norq::Platform::MainThread;
+using Norq::Testing::AssetContent;
 
 namespace {
 
@@ -101,11 +104,6 @@ TEST_F(WordLibrary, FailedLoadOrBuildFaultsTheTask) {
     EXPECT_THROW(Load("/wordlibrary.txt"), System::InvalidOperationException);
 }
 
-TEST_F(WordLibrary, NoAssetUntilAStoreProvidesOne) {
-    Main::detail::SetWordListLoader(nullptr);
-    EXPECT_THROW(Load("/wordlibrary.txt"), System::KeyNotFoundException);
-}
-
 TEST_F(WordLibrary, WaitsForTheLoadOnTheMainThread) {
     TaskCompletionSource<std::string> load;
     Main::detail::SetWordListLoader([&](const std::string&) { return load.GetTask(); });
@@ -145,6 +143,46 @@ TEST_F(WordLibrary, OperationsBeforeAndAfterTheBuild) {
     EXPECT_EQ(WordHelper::ReplaceAsync("坏 蛋").Result(), "***");
     EXPECT_TRUE(WordHelper::ContentAsync("大坏蛋").Result());
     EXPECT_FALSE(WordHelper::ContentAsync("好人").Result());
+}
+
+// By default the list is the text asset under the key in the asset store.
+class WordLibraryFromStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IllegalWordDetection::ResetForTests();
+        content_.Pack({AssetContent::Bundle(
+            "base.bundle", {AssetContent::Text("/wordlibrary.txt", "Assets/Texts/wordlibrary.txt", "坏蛋，傻瓜")})});
+    }
+    void TearDown() override { IllegalWordDetection::ResetForTests(); }
+
+    void Finish(const Task<>& task) {
+        while (!task.IsCompleted()) content_.driver.Step();
+        task.Wait();
+    }
+
+    AssetContent content_;
+    Norq::Platform::ScopedLogCapture log_;
+};
+
+TEST_F(WordLibraryFromStore, LoadsTheTextAssetAndKeepsItLoaded) {
+    Finish(WordHelper::InitWorkLibrary("/wordlibrary.txt"));
+    EXPECT_TRUE(WordHelper::ContentSync("大坏蛋"));
+    EXPECT_TRUE(WordHelper::ContentSync("傻瓜"));
+    EXPECT_EQ(AssetStore::LoadedAssetCount(), 1u) << "the list's handle is never released";
+}
+
+TEST_F(WordLibraryFromStore, AMissingKeyFaultsTheTaskAndWritesNoLine) {
+    EXPECT_THROW(Finish(WordHelper::InitWorkLibrary("/missing.txt")), System::KeyNotFoundException);
+    EXPECT_THROW(WordHelper::ContentSync("坏蛋"), System::InvalidOperationException);
+    for (const auto& line : log_.Sink().Lines()) EXPECT_EQ(line.text.find(kLoaded), std::string::npos) << line.text;
+}
+
+TEST_F(WordLibraryFromStore, ACallFromAnotherThreadLoadsOnTheMainThread) {
+    Task<> task;
+    std::thread([&] { task = WordHelper::InitWorkLibrary("/wordlibrary.txt"); }).join();
+    EXPECT_EQ(AssetStore::LiveOperationCount(), 0u) << "the store is touched on the main thread only";
+    Finish(task);
+    EXPECT_TRUE(WordHelper::ContentSync("傻瓜"));
 }
 
 }  // namespace
