@@ -8,6 +8,10 @@
 // loop: both ends start in the same millisecond, a round trip always takes the same
 // passes, and the time measured is the work of those passes.
 //
+// BM_ThreadSession* run the same calls over the worker-thread KCP transport (steady
+// clock only: its worker ticks the client on its own), where the main thread's share is
+// the hand-over: its Call and its Tick, which only delivers what the worker decoded.
+//
 // The demo server decodes, answers and encodes every call, which the bare server does
 // not; so besides the end-to-end numbers, "client_ns/call" and "client_calls/s" count
 // only the time spent inside the client's own calls (Call or Send, and its Tick), and
@@ -29,6 +33,7 @@
 #include "network/kcp/kcp_client.h"
 #include "network/kcp/kcp_server.h"
 #include "network/session_service.h"
+#include "network/transport/kcp_network_server_in_thread.h"
 #include "network/transport/kcp_network_server_single_thread.h"
 #include "session_bench.pb.h"
 
@@ -122,8 +127,9 @@ struct BenchClock {
 };
 
 struct SessionRig {
-    explicit SessionRig(bool stepped) : clock{stepped}, server(clock.Fn()) {}
+    explicit SessionRig(bool stepped, bool threaded = false) : clock{stepped}, threaded(threaded), server(clock.Fn()) {}
     BenchClock clock;
+    bool threaded;
     Norq::Demo::DemoGameServer server;
     std::shared_ptr<SessionService> service = std::make_shared<SessionService>();
     ClientMeter meter;
@@ -132,8 +138,10 @@ struct SessionRig {
         // Every rig registers the classes anew in the process-wide registry.
         Main::Network::OpcodeTypeMap::ResetForTests();
         server.Start(0);
-        service->SetProtocolFactory(
-            [this] { return std::make_shared<Main::Network::KcpNetworkServerSingleThread>(clock.Fn()); });
+        service->SetProtocolFactory([this]() -> std::shared_ptr<Main::Network::Base::INetworkProtocol> {
+            if (threaded) return std::make_shared<Main::Network::KcpNetworkServerInThread>();
+            return std::make_shared<Main::Network::KcpNetworkServerSingleThread>(clock.Fn());
+        });
         service->InitNetSession();
         service->SetHandle(System::TypeOf<BenchHotfix::C2G_Login>(), 1001);
         service->SetHandle(System::TypeOf<BenchHotfix::G2C_Login>(), 1002);
@@ -196,8 +204,8 @@ struct BareRig {
     }
 };
 
-void BM_SessionRoundTrip(benchmark::State& state) {
-    SessionRig rig(state.range(0) != 0);
+void SessionRoundTrip(benchmark::State& state, bool threaded) {
+    SessionRig rig(!threaded && state.range(0) != 0, threaded);
     if (!rig.Start()) {
         state.SkipWithError("no link");
         return;
@@ -220,7 +228,10 @@ void BM_SessionRoundTrip(benchmark::State& state) {
     state.counters["p99_us"] = Percentile(micros, 0.99);
     Report(state, rig.meter, state.iterations());
 }
+void BM_SessionRoundTrip(benchmark::State& state) { SessionRoundTrip(state, false); }
+void BM_ThreadSessionRoundTrip(benchmark::State& state) { SessionRoundTrip(state, true); }
 BENCHMARK(BM_SessionRoundTrip)->ArgName("clock")->Arg(0)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_ThreadSessionRoundTrip)->ArgName("clock")->Arg(0)->Iterations(300)->UseRealTime();
 BENCHMARK(BM_SessionRoundTrip)->ArgName("clock")->Arg(1)->Iterations(3000)->UseRealTime();
 
 void BM_BareRoundTrip(benchmark::State& state) {
@@ -247,8 +258,8 @@ void BM_BareRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_BareRoundTrip)->ArgName("clock")->Arg(0)->Iterations(300)->UseRealTime();
 BENCHMARK(BM_BareRoundTrip)->ArgName("clock")->Arg(1)->Iterations(3000)->UseRealTime();
 
-void BM_SessionCallsInFlight(benchmark::State& state) {
-    SessionRig rig(state.range(0) != 0);
+void SessionCallsInFlight(benchmark::State& state, bool threaded) {
+    SessionRig rig(!threaded && state.range(0) != 0, threaded);
     if (!rig.Start()) {
         state.SkipWithError("no link");
         return;
@@ -275,7 +286,10 @@ void BM_SessionCallsInFlight(benchmark::State& state) {
     state.SetItemsProcessed(calls);
     Report(state, rig.meter, calls);
 }
+void BM_SessionCallsInFlight(benchmark::State& state) { SessionCallsInFlight(state, false); }
+void BM_ThreadSessionCallsInFlight(benchmark::State& state) { SessionCallsInFlight(state, true); }
 BENCHMARK(BM_SessionCallsInFlight)->ArgName("clock")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThreadSessionCallsInFlight)->ArgName("clock")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareFramesInFlight(benchmark::State& state) {
     BareRig rig(state.range(0) != 0);

@@ -111,6 +111,14 @@ Norq::Game::ValueTask<> SessionBase::Connect(std::string host, uint16_t port) {
         return ValueTask<>::CompletedTask();
     }
     auto keep = weak_from_this().lock();
+    if (endOutstanding_) {
+        // The last attempt's end was asked for and has not come yet (a threaded
+        // transport reports it at a later Tick): it ends now, so its calls fail before
+        // the new attempt starts, and the transport drops the late end as one of a
+        // replaced attempt. A subscriber may connect meanwhile.
+        OnProtocolDisconnected();
+        return Connect(std::move(host), port);
+    }
     connectTask_ = std::make_shared<TaskCompletionSource<>>();
     connectWaiters_.clear();
     isNetworkError_ = false;
@@ -190,6 +198,7 @@ void SessionBase::OnProtocolDisconnected() {
     auto keep = weak_from_this().lock();
     isConnect_ = false;
     attemptOpen_ = false;
+    endOutstanding_ = false;
     ++ends_;
     ++generation_;
     HandleDisconnected();
@@ -244,8 +253,10 @@ void SessionBase::Disconnect() {
     ++generation_;
     ResetSeed(MessageFrame::DefaultMaskSeed);
     const auto task = connectTask_;
+    const uint64_t ends = ends_;
     std::shared_ptr<INetworkProtocol> p = protocol_;
     p->Disconnect();
+    if (attemptOpen_ && ends_ == ends) endOutstanding_ = true;
     // The transport reported nothing (an attempt it drops without a word): the attempt
     // still ends here, never leaving its connect waiting.
     if (task && connectTask_ == task && !task->IsCompleted()) FailConnect(TakePendingConnect());

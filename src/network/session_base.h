@@ -124,6 +124,8 @@ private:
     bool disposed_ = false;
     // An attempt whose end the transport has not reported yet.
     bool attemptOpen_ = false;
+    // Disconnect asked for that end and the transport will report it later.
+    bool endOutstanding_ = false;
     uint64_t ends_ = 0;        // end notices handled
     uint64_t generation_ = 0;  // moves on at every attempt's start and end
     std::shared_ptr<Base::INetworkProtocol> protocol_;

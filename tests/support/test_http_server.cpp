@@ -10,9 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
+#include "support/test_certificate.h"
 
 namespace Norq::Testing {
 
@@ -35,32 +33,9 @@ std::string PathOf(std::string_view target) { return std::string(target.substr(0
 // A fresh key and a certificate for 127.0.0.1 signed by itself: a client that
 // verifies its peer must refuse it.
 void UseSelfSignedCertificate(asio::ssl::context& context) {
-    EVP_PKEY* key = EVP_EC_gen("prime256v1");
-    X509* cert = X509_new();
-    bool ok = key && cert;
-    if (ok) {
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509V3_CTX v3;
-        X509V3_set_ctx_nodb(&v3);
-        X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-        if (X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1")) {
-            X509_add_ext(cert, san, -1);
-            X509_EXTENSION_free(san);
-        }
-        ok = X509_sign(cert, key, EVP_sha256()) > 0 && SSL_CTX_use_certificate(context.native_handle(), cert) == 1 &&
-             SSL_CTX_use_PrivateKey(context.native_handle(), key) == 1;
-    }
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    if (!ok) throw std::runtime_error("cannot make the test certificate");
+    const TestCertificate cert = TestCertificate::SelfSigned("IP:127.0.0.1");
+    context.use_certificate_chain(asio::buffer(cert.certificatePem));
+    context.use_private_key(asio::buffer(cert.privateKeyPem), asio::ssl::context::pem);
 }
 
 }  // namespace

@@ -121,6 +121,11 @@ void KcpClient::Disconnect() {
     if (c) c->peer->Disconnect();
 }
 
+void KcpClient::End() {
+    auto c = conn_;
+    if (c && !c->detached) c->peer->End();
+}
+
 // Only the local copy of the connection is touched once a callback may have run.
 void KcpClient::Tick() {
     auto c = conn_;

@@ -34,6 +34,9 @@ public:
     void Send(std::span<const uint8_t> data, KcpChannel channel = KcpChannel::Reliable);
     // Ends an authenticated link: the disconnect message goes out, the end is reported.
     void Disconnect();
+    // Ends the connection in any state, a handshake under way included: the disconnect
+    // message goes out (best effort) and the end is reported. Nothing once ended.
+    void End();
     // Reads waiting datagrams, handles messages and time-outs, flushes KCP.
     void Tick();
     void TickIncoming();

@@ -265,8 +265,19 @@ void HeadlessJavaRuntime::AddMethod(const std::string& className, std::string na
         throw System::ArgumentException("A constructor returns void: " + descriptor, "descriptor");
     }
     m->body = std::move(body);
+    // A method declared again (an SDK installed anew on this runtime) replaces the old
+    // one, whose body may hold C++ references released outside the lock.
+    std::shared_ptr<const MethodDecl> replaced;
     std::lock_guard lock(mutex_);
-    DeclareLocked(className, false).methods.push_back(std::move(m));
+    auto& methods = DeclareLocked(className, false).methods;
+    for (auto& old : methods) {
+        if (old->name == m->name && old->descriptor == descriptor && old->isStatic == isStatic &&
+            old->isConstructor == isConstructor) {
+            replaced = std::exchange(old, std::move(m));
+            return;
+        }
+    }
+    methods.push_back(std::move(m));
 }
 
 using Builder = HeadlessJavaRuntime::ClassBuilder;

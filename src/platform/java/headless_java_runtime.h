@@ -127,7 +127,8 @@ public:
         std::string name_;
     };
 
-    // Declares a class (or adds to one declared before).
+    // Declares a class (or adds to one declared before; a method of the same name,
+    // descriptor and kind replaces the one declared before).
     ClassBuilder DeclareClass(std::string name);
     ClassBuilder DeclareInterface(std::string name);
     // Replaces what every method of that name (and static-ness) of the class does.

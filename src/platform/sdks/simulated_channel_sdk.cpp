@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/sdks/simulated_sdk_thread.h"
 
@@ -195,9 +196,11 @@ void SimulatedChannelSdk::State::Declare(HeadlessJavaRuntime& java, const std::s
     java.DeclareClass("com.marlet.player.MarletPlayerActivityRqSdk")
         .Static("SetMarletCallback", "(Lcom/rq/sdk/RQUnionSDKListener;)V", with([](State& s, HeadlessCall& call) {
                     int32_t code;
+                    // The listener replaced goes outside the lock: its release may call the SDK.
+                    std::shared_ptr<JavaProxy> replaced;
                     {
                         std::lock_guard lock(s.mutex);
-                        s.listener = call.args[0].AsProxy();
+                        replaced = std::exchange(s.listener, call.args[0].AsProxy());
                         code = s.initCode;
                     }
                     s.Send("RQUnionSDKInitCallBack", code, "init ok");

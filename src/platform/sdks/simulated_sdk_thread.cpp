@@ -24,7 +24,12 @@ void SimulatedSdkThread::Run() {
         jobs_.pop_front();
         busy_ = true;
         lock.unlock();
-        job();
+        try {
+            job();
+        } catch (const JavaException& e) {
+            // The SDK's own Java failed (it could not make a bean): kept, as from the listener.
+            Keep(e);
+        }
         job = nullptr;  // what it captured goes outside the lock
         lock.lock();
         busy_ = false;
@@ -56,9 +61,13 @@ void SimulatedSdkThread::CallListener(const std::weak_ptr<HeadlessJavaRuntime>& 
     try {
         java->CallProxy(listener, method, std::move(args));
     } catch (const JavaException& e) {
-        std::lock_guard lock(mutex_);
-        errors_.push_back(e.Message());
+        Keep(e);
     }
+}
+
+void SimulatedSdkThread::Keep(const JavaException& e) {
+    std::lock_guard lock(mutex_);
+    errors_.push_back(e.Message());
 }
 
 std::vector<std::string> SimulatedSdkThread::ListenerErrors() const {

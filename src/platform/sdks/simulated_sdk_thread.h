@@ -33,13 +33,14 @@ public:
     void Stop();
 
     // Java calling `method` of `listener` (nothing when either is gone); a Java error
-    // that comes back is kept in ListenerErrors.
+    // that comes back is kept in ListenerErrors, as is one a job raises itself.
     void CallListener(const std::weak_ptr<HeadlessJavaRuntime>& runtime, const std::shared_ptr<JavaProxy>& listener,
                       std::string_view method, std::vector<HeadlessValue> args);
     std::vector<std::string> ListenerErrors() const;
 
 private:
     void Run();
+    void Keep(const JavaException& e);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

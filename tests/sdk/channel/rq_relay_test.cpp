@@ -142,6 +142,18 @@ TEST_F(RelayTest, ABridgeErrorEndsTheRelayAndGoesBackToTheSdk) {
     EXPECT_EQ(game->Calls(), std::vector<std::string>{"PayCallBack(PaySuccess, null)"});
 }
 
+TEST_F(RelayTest, AnSdkThatCannotMakeItsLoginEntityKeepsTheErrorAndGoesOn) {
+    RQUnionSDK::Instance()->SetCallback(game);
+    sdk->WaitIdle();
+    game->Clear();
+    java->Override("com.rq.sdk.RQEntity", "<init>", JavaReply::Throw("java.lang.OutOfMemoryError", "entity"));
+    sdk->SendLogin(4, "ok", SimulatedChannelSdk::LoginUser());
+    sdk->Send("RQUnionSDKPayCallBack", 11, "m");
+    sdk->WaitIdle();
+    EXPECT_EQ(game->Calls(), std::vector<std::string>{"PayCallBack(PaySuccess, null)"});
+    EXPECT_EQ(sdk->ListenerErrors(), std::vector<std::string>{"java.lang.OutOfMemoryError: entity"});
+}
+
 TEST_F(RelayTest, NoLineCarriesTheTokenOrTheIdentity) {
     RQUnionSDK::Instance()->SetCallback(game);
     SimulatedChannelSdk::LoginUser user;

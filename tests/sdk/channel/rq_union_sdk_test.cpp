@@ -42,6 +42,19 @@ TEST_F(ChannelTest, AFailedCreationIsTriedAgainOnTheNextRead) {
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind(Sdk, 0) == 0; }), 5);
 }
 
+TEST_F(ChannelTest, AnSdkInstalledAgainOnTheRuntimeAnswersInPlaceOfTheShutDownOne) {
+    sdk.reset();
+    sdk = SimulatedChannelSdk::Install(java);
+    auto bridge = RQUnionSDK::Instance();
+    bridge->SetCallback(game);
+    sdk->WaitIdle();
+    EXPECT_EQ(bridge->GetGameID(), "10001");
+    bridge->LoginSDK();
+    sdk->WaitIdle();
+    EXPECT_EQ(game->Calls(), (std::vector<std::string>{"InitCallBack(true, null)", "LoginCallBack(true, 登陆成功)"}));
+    EXPECT_TRUE(sdk->ListenerErrors().empty());
+}
+
 TEST_F(ChannelTest, EachOperationIsOneJavaCall) {
     auto bridge = RQUnionSDK::Instance();
     sdk->SetFlags(true, false, 7);
@@ -209,6 +222,37 @@ TEST_F(ChannelTest, AResultDeliveredInsideTheRegistrationReachesTheGame) {
                    });
     RQUnionSDK::Instance()->SetCallback(game);
     EXPECT_EQ(game->Calls(), std::vector<std::string>{"InitCallBack(true, null)"});
+}
+
+// Asks the SDK for the game id when it goes, as a game object may on its release.
+class AskingOnRelease : public RecordingCallback {
+public:
+    explicit AskingOnRelease(std::shared_ptr<std::optional<std::string>> asked) : asked_(std::move(asked)) {}
+    ~AskingOnRelease() override {
+        try {
+            *asked_ = Norq::Platform::JavaClass("com.rq.sdk.RQUnionSDKInterface")
+                         .CallStatic<JavaObject>("getInstance")
+                         .Call<std::optional<std::string>>("getGameID");
+        } catch (const std::exception& e) {
+            *asked_ = e.what();
+        }
+    }
+
+private:
+    std::shared_ptr<std::optional<std::string>> asked_;
+};
+
+TEST_F(ChannelTest, AListenerTheSdkReplacesIsReleasedOutsideItsLock) {
+    auto asked = std::make_shared<std::optional<std::string>>();
+    Norq::Platform::JavaClass activity("com.marlet.player.MarletPlayerActivityRqSdk");
+    auto first = std::make_shared<RQ_SDK::RQUnionSDKCallback>();
+    first->SetSdkCallback(std::make_shared<AskingOnRelease>(asked));
+    activity.CallStatic("SetMarletCallback", first);
+    sdk->WaitIdle();
+    first.reset();
+    java->ClearCalls();  // the record of the call held it too: now the SDK holds it alone
+    activity.CallStatic("SetMarletCallback", std::make_shared<RQ_SDK::RQUnionSDKCallback>());
+    EXPECT_EQ(*asked, "10001");
 }
 
 // A listener the game wrote itself, which Java cannot hold.

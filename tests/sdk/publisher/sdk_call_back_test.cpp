@@ -205,6 +205,17 @@ TEST_F(CallBackTest, ABridgeErrorEndsTheRelayAndGoesBackToTheSdk) {
     EXPECT_EQ(ordered->Calls(), std::vector<std::string>{"ExitGameCallBack(true)"});
 }
 
+TEST_F(CallBackTest, AnSdkThatCannotMakeItsLoginUserKeepsTheErrorAndGoesOn) {
+    Made()->SetCallback(ordered);
+    java->Override("com.tarnwick.sdk.bean.SDKLoginUser", "<init>",
+                   JavaReply::Throw("java.lang.OutOfMemoryError", "login user"));
+    sdk->SendLoginSuccess(SecretUser());
+    sdk->Send("exit");
+    sdk->WaitIdle();
+    EXPECT_EQ(ordered->Calls(), std::vector<std::string>{"ExitGameCallBack(true)"});
+    EXPECT_EQ(sdk->ListenerErrors(), std::vector<std::string>{"java.lang.OutOfMemoryError: login user"});
+}
+
 // Drops itself from the bridge inside its call, leaving the relay the only owner.
 class LeavingCallback : public RecordingCallback {
 public:

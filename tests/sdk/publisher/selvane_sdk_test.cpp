@@ -28,6 +28,15 @@ TEST_F(PublisherTest, InstanceIsMadeOnceAndRegistersItsProxyOnce) {
     EXPECT_EQ(std::dynamic_pointer_cast<SDKCallBack>(proxy)->SdkCallback(), game);
 }
 
+TEST_F(PublisherTest, FirstReadsFromSeveralThreadsAtOnceMakeOneBridge) {
+    std::vector<std::shared_ptr<Bridge>> seen(4);
+    std::vector<std::thread> readers;
+    for (auto& s : seen) readers.emplace_back([&s] { s = Bridge::Instance(); });
+    for (auto& r : readers) r.join();
+    for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_EQ(Calls(), std::vector<std::string>{Registration});
+}
+
 TEST_F(PublisherTest, AFailedCreationIsTriedAgainOnTheNextRead) {
     bool refuse = true;
     java->Override("com.marlet.player.SelvaneActivity", "setSDKCallback", [&](Norq::Platform::HeadlessCall&) {
@@ -48,6 +57,20 @@ TEST_F(PublisherTest, CreationFailsWhileTheSdkIsMissing) {
         EXPECT_THROW(Bridge::Instance(), JavaException);
     }
     EXPECT_NE(Bridge::Instance(), nullptr);
+}
+
+TEST_F(PublisherTest, AnSdkInstalledAgainOnTheRuntimeAnswersInPlaceOfTheShutDownOne) {
+    sdk.reset();
+    sdk = SimulatedPublisherSdk::Install(java);
+    auto bridge = Bridge::Instance();
+    EXPECT_EQ(Calls(), std::vector<std::string>{Registration});
+    EXPECT_NE(sdk->Listener(), nullptr);
+    sdk->WaitIdle();  // the registration's initSuccess comes before the game's callback
+    bridge->SetCallback(game);
+    bridge->Logout(true);
+    sdk->WaitIdle();
+    EXPECT_EQ(game->Calls(), std::vector<std::string>{"LogoutCallBack(true, null)"});
+    EXPECT_EQ(sdk->ListenerErrors(), std::vector<std::string>{});
 }
 
 TEST_F(PublisherTest, EachRequestIsOneStaticCallOrNone) {
