@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/core/exceptions.h"
+#include "platform/docdb/crc32.h"
 #include "platform/docdb/document_database.h"
 #include "store_fixture.h"
 
@@ -306,6 +308,34 @@ TEST(DocDbStore, AWriterKilledWithSigkillLosesAtMostItsLastRecord) {
     EXPECT_TRUE(db.GetCollection("log").FindById(BsonValue(-1)));
     file->Dispose();
     std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The record checksum is zlib's crc32, over every length and alignment the eight-byte
+// steps and their tail can meet, and when chained.
+TEST(DocDbStore, TheRecordChecksumIsZlibsCrc32) {
+    std::vector<uint8_t> bytes(300);
+    uint32_t x = 12345;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    for (size_t start = 0; start < 9; ++start) {
+        for (size_t n = 0; start + n <= bytes.size(); ++n) {
+            const std::span<const uint8_t> part(bytes.data() + start, n);
+            ASSERT_EQ(Norq::Platform::DocDb::detail::Crc32(0, part), crc32(0L, part.data(), static_cast<uInt>(n)))
+                << "start " << start << ", length " << n;
+        }
+    }
+    const uint32_t chained = Norq::Platform::DocDb::detail::Crc32(
+        Norq::Platform::DocDb::detail::Crc32(0, std::span<const uint8_t>(bytes.data(), 4)),
+        std::span<const uint8_t>(bytes.data() + 4, 121));
+    EXPECT_EQ(chained, crc32(0L, bytes.data(), 125));
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(Norq::Platform::DocDb::detail::Crc32(0, check), 0xCBF43926u);
 }
 
 }  // namespace
