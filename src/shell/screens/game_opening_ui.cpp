@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
@@ -42,6 +43,14 @@ System::Action<const std::string&>& TextTrace() {
 void HideObject(const std::shared_ptr<MarletEngine::Component>& part, bool active) {
     if (!part) throw System::NullReferenceException();
     part->GetSceneObject()->SetActive(active);
+}
+
+// p x 100 truncated toward zero, not clamped. Outside int32 (or NaN) it gives the int32
+// minimum, as the runtime's conversion does, instead of undefined behaviour.
+int32_t TruncatedPercent(double p) {
+    const double percent = std::trunc(p * 100.0);
+    if (!(percent >= -2147483648.0 && percent < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(percent);
 }
 
 }  // namespace
@@ -110,12 +119,7 @@ void GameOpeningUI::Refresh() {
     const float done = static_cast<float>(p * static_cast<double>(total));
     const float shownDone = _shownDoneMb > done ? _shownDoneMb : done;
     const float shownTotal = _shownTotalMb > total ? _shownTotalMb : total;
-    // Truncated toward zero, not clamped; out of range leaves the int32 minimum as
-    // the runtime's conversion does.
-    const double percentValue = std::trunc(p * 100.0);
-    const int32_t percent = std::isfinite(percentValue) && percentValue >= -2147483648.0 && percentValue < 2147483648.0
-                                ? static_cast<int32_t>(percentValue)
-                                : INT32_MIN;
+    const int32_t percent = TruncatedPercent(p);
     SetText(_downloadText, System::Format("{0:0.00}Mb / {1:0.00}Mb  ... {2}% ", shownDone, shownTotal, percent));
     if (!MarletEngine::Alive(self)) return;
     const float bar = std::clamp(static_cast<float>(p), 0.0f, 1.0f);

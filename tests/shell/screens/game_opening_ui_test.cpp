@@ -85,13 +85,14 @@ TEST(GameOpeningUITest, DownloadFigures) {
         {0.999, 10 * kMiB, "9.99Mb / 10.00Mb  ... 99% ", 0.999f},  // truncated, not rounded
         {0.0, 3 * kMiB, "0.00Mb / 3.00Mb  ... 0% ", 0.0f},
         {0.25, 1536 * 1024, "0.38Mb / 1.50Mb  ... 25% ", 0.25f},
+        {1.5, 10 * kMiB, "15.00Mb / 10.00Mb  ... 150% ", 1.0f},  // the percent is not clamped, the bar is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         OpeningRig rig;
         rig.Report(c.progress, c.size);
         rig.Frame();
-        EXPECT_TRUE(rig.screen->IsDownloading());
+        EXPECT_EQ(rig.screen->IsDownloading(), c.bar < 1.0f);
         EXPECT_EQ(rig.screen->_loaderText->GetText(), "正在下载游戏资源......");
         EXPECT_TRUE(rig.screen->_downloadText->GetSceneObject()->ActiveSelf());
         EXPECT_TRUE(rig.screen->_downloadScrollbar->GetSceneObject()->ActiveSelf());
