@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/scene_object.h"
-#include "startup/version.h"
+#include "platform/core/version.h"
 
 namespace Main::MainProject {
 

@@ -5,7 +5,7 @@
 
 #include "platform/core/object.h"
 #include "startup/game_version.h"
-#include "startup/version.h"
+#include "platform/core/version.h"
 
 namespace Main::Services {
 

@@ -4,7 +4,7 @@
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
 #include "platform/crypto/digest.h"
-#include "startup/version.h"
+#include "platform/core/version.h"
 
 NORQ_TYPE_EXTERN(Norq::VersionState) {}
 NORQ_TYPE(Norq::GVersion) { b.Ctor<>(); }

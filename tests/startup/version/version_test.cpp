@@ -1,4 +1,4 @@
-#include "startup/version.h"
+#include "platform/core/version.h"
 
 #include <gtest/gtest.h>
 

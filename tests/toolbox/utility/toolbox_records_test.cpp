@@ -9,7 +9,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
 #include "platform/crypto/digest.h"
-#include "startup/version.h"
+#include "platform/core/version.h"
 #include "toolbox/time/time_helper.h"
 #include "toolbox/utility/a_singleton_class.h"
 #include "toolbox/utility/g_version.h"
