@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/docdb/crc32.h"
 #include "platform/docdb/document_database.h"
 
 namespace {
@@ -63,26 +62,18 @@ BENCHMARK(ReadAndCrcBaseline)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// What the replay cannot avoid beyond the baseline: each record's own CRC-32 (the
-// store's own, or zlib's, which takes its byte-at-a-time path on short inputs) and
-// libbson's validation of each document.
-//   /0/0 zlib's CRC   /1/0 the store's CRC   /1/1 the store's CRC and bson_validate
+// What the replay cannot avoid beyond the baseline: each record's own CRC-32 (short
+// inputs take zlib's byte-at-a-time path) and libbson's validation of each document.
 void PerRecordCrcAndValidation(benchmark::State& state) {
     const auto& stream = Store();
     const std::span<const uint8_t> bytes = stream->GetBuffer();
-    const bool ours = state.range(0) != 0;
-    const bool validate = state.range(1) != 0;
+    const bool validate = state.range(0) != 0;
     for (auto _ : state) {
         uLong sum = 0;
         for (size_t at = 8; at + 8 <= bytes.size();) {
             const uint32_t length = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
             const uint8_t* body = bytes.data() + at + 8;
-            if (ours) {
-                using Norq::Platform::DocDb::detail::Crc32;
-                sum += Crc32(Crc32(0, bytes.subspan(at, 4)), std::span<const uint8_t>(body, length));
-            } else {
-                sum += crc32(crc32(0L, bytes.data() + at, 4), body, length);
-            }
+            sum += crc32(crc32(0L, bytes.data() + at, 4), body, length);
             if (validate) {
                 const size_t nameSize = body[1];
                 bson_t doc;
@@ -96,6 +87,6 @@ void PerRecordCrcAndValidation(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
-BENCHMARK(PerRecordCrcAndValidation)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(PerRecordCrcAndValidation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/docdb/document_database.h"
 
 #include <bson/bson.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "platform/core/type_builder.h"
 #include "platform/docdb/bson_codec.h"
 #include "platform/docdb/collection_state.h"
-#include "platform/docdb/crc32.h"
 
 NORQ_TYPE(Norq::Platform::DocDb::DocumentDatabase) {}
 
@@ -50,8 +50,9 @@ std::array<uint8_t, kHeaderSize> Header() {
 
 // CRC-32 of a record's length field and body.
 uint32_t RecordCrc(const uint8_t* lengthField, const uint8_t* body, uint32_t bodySize) {
-    const uint32_t crc = detail::Crc32(0, std::span<const uint8_t>(lengthField, 4));
-    return detail::Crc32(crc, std::span<const uint8_t>(body, bodySize));
+    uLong crc = crc32(0L, lengthField, 4);
+    crc = crc32(crc, body, bodySize);
+    return static_cast<uint32_t>(crc);
 }
 
 [[noreturn]] void ThrowDamage(int64_t offset, const std::string& what) {

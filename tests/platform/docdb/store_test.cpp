@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/core/exceptions.h"
-#include "platform/docdb/crc32.h"
 #include "platform/docdb/document_database.h"
 #include "store_fixture.h"
 
@@ -314,28 +313,19 @@ TEST(DocDbStore, AWriterKilledWithSigkillLosesAtMostItsLastRecord) {
 
 namespace {
 
-// The record checksum is zlib's crc32, over every length and alignment the eight-byte
-// steps and their tail can meet, and when chained.
-TEST(DocDbStore, TheRecordChecksumIsZlibsCrc32) {
-    std::vector<uint8_t> bytes(300);
-    uint32_t x = 12345;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 24);
+// The checksum field of every record is zlib's crc32 of its length field and body: the
+// stored format other builds read.
+TEST(DocDbStore, EachRecordsChecksumIsZlibsCrc32OfItsLengthAndBody) {
+    const History h = WriteHistory();
+    ASSERT_GT(h.ends.size(), 2u);
+    for (size_t r = 0; r + 1 < h.ends.size(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const uint8_t* rec = h.bytes.data() + h.ends[r];
+        const uint32_t length = rec[0] | rec[1] << 8 | rec[2] << 16 | uint32_t{rec[3]} << 24;
+        ASSERT_EQ(h.ends[r] + 8 + static_cast<int64_t>(length), h.ends[r + 1]);
+        const uint32_t stored = rec[4] | rec[5] << 8 | rec[6] << 16 | uint32_t{rec[7]} << 24;
+        EXPECT_EQ(stored, crc32(crc32(0L, rec, 4), rec + 8, length));
     }
-    for (size_t start = 0; start < 9; ++start) {
-        for (size_t n = 0; start + n <= bytes.size(); ++n) {
-            const std::span<const uint8_t> part(bytes.data() + start, n);
-            ASSERT_EQ(Norq::Platform::DocDb::detail::Crc32(0, part), crc32(0L, part.data(), static_cast<uInt>(n)))
-                << "start " << start << ", length " << n;
-        }
-    }
-    const uint32_t chained = Norq::Platform::DocDb::detail::Crc32(
-        Norq::Platform::DocDb::detail::Crc32(0, std::span<const uint8_t>(bytes.data(), 4)),
-        std::span<const uint8_t>(bytes.data() + 4, 121));
-    EXPECT_EQ(chained, crc32(0L, bytes.data(), 125));
-    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(Norq::Platform::DocDb::detail::Crc32(0, check), 0xCBF43926u);
 }
 
 }  // namespace
