@@ -138,6 +138,15 @@ TEST(PanelSteps, AMissingLocationIsLoggedAndTheOpenFailsNamingThePanel) {
     EXPECT_TRUE(panel->IsShow()) << "the flags change before the visibility is applied";
     EXPECT_EQ(rig.Take(), Journal{"p.OpenUI"}) << "no open callback";
 
+    // Opened in vain, it still closes and releases: there is nothing to hide.
+    panel->Close();
+    EXPECT_FALSE(panel->IsActivate());
+    EXPECT_FALSE(panel->IsShow());
+    (void)panel->Open();
+    panel->Unload();
+    EXPECT_TRUE(panel->IsUnload());
+    EXPECT_EQ(rig.Take(), (Journal{"p.CloseUI", "p:OnCloseUI", "p.OpenUI", "p:OnReleaseUI", "p.UnloadUI"}));
+
     // Never opened, it releases without a handle to release.
     auto other = rig.Make<PagePanel>("o", false);
     (void)other->LoadUIAsset(rig.canvas);
