@@ -397,6 +397,8 @@ TEST(UIManagerPanels, TemplatesAreFoundByClassNameOrTheirRename) {
     int lines = 0;
     for (const auto& line : rig.engineLog.Sink().Texts()) lines += line.find("has no canvas group") != std::string::npos;
     EXPECT_EQ(lines, 2) << "logged by the panel's open and again by the open by class";
+    rig.manager->ReleaseUI(T_<Odd_Page>());
+    EXPECT_FALSE(rig.manager->IsLoader(T_<Odd_Page>())) << "released in one call";
 }
 
 // ---------------------------------------------------------------------------
