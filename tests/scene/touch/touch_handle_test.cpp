@@ -8,6 +8,8 @@
 
 #include "platform/engine/camera.h"
 #include "platform/engine/frame_driver.h"
+#include "platform/engine/scene_description.h"
+#include "platform/engine/time.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -154,6 +156,38 @@ TEST(TouchHandle, UiCoverSuppressesClickButNotTheRelease) {
     s.Cover();
     s.Tap(kCentre);
     EXPECT_EQ(s.log, (Log{"H.Down box", "H.Up box"}));
+}
+
+TEST(TouchHandle, FrozenGameTimeMakesEveryReleaseAClickAndNoLongTouch) {
+    Scene s;
+    s.Handle("H");
+    s.Touchable("box");
+    Time::SetTimeScale(0);
+    InputInjector::TouchDown(0, kCentre);
+    s.driver.Step(0.25f);
+    s.driver.StepFrames(3, 0.5f);
+    InputInjector::TouchUp(0);
+    s.driver.Step(0.5f);
+    Time::SetTimeScale(1);
+    EXPECT_EQ(s.log, (Log{"H.Down box", "H.Drag box", "H.Drag box", "H.Drag box", "H.Click box", "H.Up box"}));
+}
+
+TEST(TouchHandle, SceneDataFillsTheLayerMaskUnderItsOlderName) {
+    Scene s;
+    Platform::SceneDescription::Load(R"({ "name": "Touch", "objects": [
+        { "id": 1, "name": "Handle", "components": [
+          { "id": 2, "type": "Norq.Game.TouchHandle", "fields": { "_layerMask": 5 } } ] },
+        { "id": 3, "name": "Target", "components": [
+          { "id": 4, "type": "Norq.Game.TargetObject", "fields": { "Layer": 2, "ID": 9000000000 } } ] } ] })",
+                                     LoadSceneMode::Single);
+    auto handle = SceneObject::Find("Handle")->GetComponent<TouchHandle>();
+    auto target = SceneObject::Find("Target")->GetComponent<TargetObject>();
+    EXPECT_EQ(handle->LayerMask, 5);
+    EXPECT_EQ(target->Layer, 2);
+    EXPECT_EQ(target->ID, 9000000000);
+    // The target woke after the handle and made its object touchable.
+    ASSERT_EQ(handle->EventObjects().size(), 1u);
+    EXPECT_EQ(handle->EventObjects()[0]->GetSceneObject()->Name(), "Target");
 }
 
 TEST(TouchHandle, TwoHandlesBothRelay) {
