@@ -104,20 +104,28 @@ void GridAgent::FinalizeMovement(Vector3 nextPosition, Quaternion nextRotation) 
 }
 
 void GridAgent::CheckArrival() {
+    if (Gone()) return;
     if (arrivalReported_ || !ReachedEndOfPath()) return;
     arrivalReported_ = true;
     OnTargetReached();
 }
 
 void GridAgent::Update() {
-    if (searchPending_) SearchPath();
+    // The search and the apply step may be overridden and may destroy the agent.
+    if (searchPending_) {
+        SearchPath();
+        if (Gone()) return;
+    }
     if (!canMove) return;
     Vector3 position;
     Quaternion rotation;
     MovementUpdate(MarletEngine::Time::DeltaTime(), position, rotation);
     FinalizeMovement(position, rotation);
+    if (Gone()) return;
     CheckArrival();
 }
+
+bool GridAgent::Gone() const { return IsDestroyed() || !GetSceneObject(); }
 
 }  // namespace Norq::Platform::Pathing
 

@@ -68,6 +68,8 @@ protected:
     // Calls OnTargetReached when the path's end is reached and it was not yet called
     // for this path. Touches nothing of the agent after the call.
     void CheckArrival();
+    // Destroyed, or no longer on an object.
+    bool Gone() const;
 
 private:
     MarletEngine::Vector3 destination_;

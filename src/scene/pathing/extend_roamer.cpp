@@ -105,8 +105,9 @@ void ExtendRoamer::RunSimulation(float time) {
             Quaternion rotation;
             MovementUpdate(dt, position, rotation);
             FinalizeMovement(position, rotation);
+            if (Gone()) return;
             CheckArrival();
-            if (!Alive(self)) return;
+            if (Gone()) return;
             if (!untilArrival) time = time - dt;
         }
     }

@@ -86,5 +86,23 @@ TEST(GridAgent, UnreachableDestinationGivesNoPathAndNoArrival) {
     EXPECT_EQ(s.At(), Vector3(0.5f, 0.5f, 3));
 }
 
+class SelfDestroyingAgent final : public GridAgent {
+public:
+    void FinalizeMovement(Vector3 p, MarletEngine::Quaternion r) override {
+        GridAgent::FinalizeMovement(p, r);
+        MarletEngine::Object::DestroyImmediate(GetSceneObject());
+    }
+};
+
+TEST(GridAgent, ApplyStepMayDestroyTheAgent) {
+    VirtualFrameDriver driver;
+    auto agent = SceneObject::Create("Doomed")->AddComponent<SelfDestroyingAgent>();
+    agent->grid = std::make_shared<Grid>(4, 4);
+    agent->SetDestination({0.5f, 0.5f, 0});  // already there: the frame would report arrival
+    driver.Step();
+    EXPECT_FALSE(MarletEngine::Alive(agent));
+    driver.Step();
+}
+
 }  // namespace
 }  // namespace Norq::Platform::Pathing
