@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_host.h"
+#include "platform/log/engine_log.h"
 #include "toolbox/touch/event_pool.h"
 
 namespace Norq::Game {
@@ -256,6 +258,17 @@ TEST(TouchHandle, DestroyedHandleCallsOnSlefDestroyOnceAndItsRelaysStaySafe) {
 
     Object::DestroyImmediate(before->GetSceneObject());  // the last listener goes: the block is freed
     EXPECT_EQ(events.use_count(), 1);
+}
+
+TEST(TouchHandle, ThrowingOnSlefDestroyStillStopsListeningToThePool) {
+    Scene s;
+    auto h = s.Handle("H");
+    h->OnSlefDestroy = [] { throw std::runtime_error("destroy hook"); };
+    Platform::ScopedLogCapture capture;  // the host reports the error
+    Object::DestroyImmediate(h->GetSceneObject());
+    EXPECT_EQ(EventPool::OnTouchEvent().Count(), 0u);
+    s.Touchable("later");
+    EXPECT_TRUE(h->EventObjects().empty());
 }
 
 }  // namespace
