@@ -28,7 +28,7 @@ public:
 
     bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // False outside the grid.
-    bool Walkable(int32_t x, int32_t y) const { return Contains(x, y) && walkable_[Index(x, y)] != 0; }
+    bool Walkable(int32_t x, int32_t y) const { return Contains(x, y) && walkable_[Padded(x, y)] != 0; }
     // Ignored outside the grid.
     void SetWalkable(int32_t x, int32_t y, bool walkable);
 
@@ -49,21 +49,26 @@ private:
         double h;
         int32_t cell;
     };
+    struct Cell {
+        uint32_t seen = 0;    // search stamp: cost and parent are this search's
+        uint32_t closed = 0;  // search stamp: expanded
+        double cost = 0;
+        int32_t parent = -1;  // padded index
+    };
     static bool Later(const Open& a, const Open& b);
+    // Cells are kept with a blocked border one cell wide, so neighbours need no bounds test.
+    int32_t Padded(int32_t x, int32_t y) const { return (y + 1) * (width_ + 2) + (x + 1); }
 
     int32_t width_;
     int32_t height_;
     float cellSize_;
     MarletEngine::Vector3 origin_;
-    std::vector<uint8_t> walkable_;
+    std::vector<uint8_t> walkable_;  // padded
 
     // Search state, valid for a cell only when its stamp is the current search's.
     uint32_t search_ = 0;
-    std::vector<uint32_t> seen_;
-    std::vector<uint32_t> closed_;
-    std::vector<double> cost_;
-    std::vector<int32_t> parent_;
-    std::vector<Open> open_;  // a binary heap; stale entries are skipped when popped
+    std::vector<Cell> cells_;  // padded
+    std::vector<Open> open_;   // a binary heap; stale entries are skipped when popped
     double lastCost_ = 0;
 };
 
