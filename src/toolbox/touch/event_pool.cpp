@@ -1,5 +1,9 @@
 #include "toolbox/touch/event_pool.h"
 
+#include <algorithm>
+
+#include "toolbox/touch/scene_object_touch_event.h"
+
 namespace Norq::Game {
 
 namespace {
@@ -19,7 +23,16 @@ System::Action<const EventPool::TouchEventPtr&>& EventPool::OnTouchEvent() { ret
 void EventPool::Add(const TouchEventPtr& touchEvent) {
     // A listener may change the list or the listeners: it runs on a copy of the chain.
     if (auto announce = Pool().onTouchEvent) announce(touchEvent);
+    // A listener that destroyed the component has already had it removed: listing it
+    // now would leave a dead entry with no holders.
+    if (touchEvent && touchEvent->IsDestroyed()) return;
     Pool().touchEvents.push_back(touchEvent);
+}
+
+void EventPool::Remove(const SceneObjectTouchEvent* touchEvent) {
+    auto& list = Pool().touchEvents;
+    auto it = std::find_if(list.begin(), list.end(), [&](const TouchEventPtr& e) { return e.get() == touchEvent; });
+    if (it != list.end()) list.erase(it);
 }
 
 std::vector<EventPool::TouchEventPtr>& EventPool::GetTouchEvents() { return Pool().touchEvents; }

@@ -21,8 +21,11 @@ public:
     // listens. Listeners join and leave with += and -=.
     static System::Action<const TouchEventPtr&>& OnTouchEvent();
 
-    // Announces the component, then appends it (no duplicate check).
+    // Announces the component, then appends it (no duplicate check). One the
+    // announcement destroyed is not listed.
     static void Add(const TouchEventPtr& touchEvent);
+    // Takes the first entry of the component out; nothing when it is not listed.
+    static void Remove(const SceneObjectTouchEvent* touchEvent);
     // The live list itself, in the order the components woke.
     static std::vector<TouchEventPtr>& GetTouchEvents();
     // Empties the list; no component is touched and no listener removed.

@@ -1,5 +1,7 @@
 #include "toolbox/touch/event_pool.h"
 
+#include "toolbox/touch/scene_object_touch_event.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,12 +9,10 @@
 namespace Norq::Game {
 namespace {
 
-// The touch component itself belongs to the UI framework; the pool only keeps and
-// compares pointers, so stand-ins of the declared type do.
-struct Token {};
-EventPool::TouchEventPtr StandIn(std::vector<std::shared_ptr<Token>>& keep) {
-    keep.push_back(std::make_shared<Token>());
-    return EventPool::TouchEventPtr(keep.back(), reinterpret_cast<SceneObjectTouchEvent*>(keep.back().get()));
+// A component attached to no object: the pool only keeps and compares pointers.
+EventPool::TouchEventPtr StandIn(std::vector<EventPool::TouchEventPtr>& keep) {
+    keep.push_back(std::make_shared<SceneObjectTouchEvent>());
+    return keep.back();
 }
 
 class EventPoolTest : public ::testing::Test {
@@ -21,7 +21,7 @@ protected:
         EventPool::Clear();
         EventPool::OnTouchEvent() = nullptr;
     }
-    std::vector<std::shared_ptr<Token>> tokens;
+    std::vector<EventPool::TouchEventPtr> tokens;
 };
 
 TEST_F(EventPoolTest, AnnouncesBeforeListing) {
