@@ -150,6 +150,22 @@ TEST(MainLoadingUITest, FourFlowersOpenAtTheirShareOfTheBar) {
     EXPECT_NEAR(rig.FlowerScale(3), 1.0f, 1e-5f);
 }
 
+// Counts whose 1 / (1 / n) rounds below n in single precision (7, 13) as well as plain ones.
+TEST(MainLoadingUITest, AFullBarOpensTheLastFlowerAndTheCloseEndsForAnyCount) {
+    for (int flowers : {1, 3, 4, 7, 13}) {
+        SCOPED_TRACE(flowers);
+        LoadingRig rig(flowers);
+        (void)rig.Open();
+        rig.Report(1.0, 10 * kMiB, true);
+        rig.panel->Close();
+        ASSERT_GT(rig.FramesUntilBar(1.0f), 0);
+        rig.Frames(80);
+        EXPECT_NEAR(rig.FlowerScale(static_cast<size_t>(flowers - 1)), 1.0f, 1e-5f);
+        EXPECT_FALSE(rig.panel->IsActivate());
+        EXPECT_TRUE(rig.errors.empty());
+    }
+}
+
 TEST(MainLoadingUITest, TheBarWaitsWhileTheReportIsBehindIt) {
     LoadingRig rig;
     (void)rig.Open();
