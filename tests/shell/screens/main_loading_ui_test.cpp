@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loading_screens_fixture.h"
+#include "platform/core/exceptions.h"
 #include "platform/engine/time.h"
 #include "shell/screens/game_opening_ui_builder.h"
 #include "startup/game_version.h"
@@ -91,6 +92,21 @@ TEST(MainLoadingUITest, OpeningShowsTheVersionStartsTheLeavesAndClosesTheFlowers
     EXPECT_EQ(rig.micro->QueuedCount(), 1u);  // the leaves' spawner
     EXPECT_EQ(rig.micro->RunningRoutines(), 1);  // the progress routine
     EXPECT_TRUE(rig.errors.empty());
+}
+
+TEST(MainLoadingUITest, AFailingOpenIsLoggedUntaggedAndRethrown) {
+    LoadingRig rig;
+    std::vector<std::string> untagged;
+    Norq::Game::NorqLog::CreateLogConfig("")->SetOnLogHandle([&](std::string s) { untagged.push_back(std::move(s)); });
+    Main::MainProject::GameInfo::ResetForTests();  // no record: the version line fails
+    auto task = rig.Open();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_THROW(task.GetResult(), System::NullReferenceException);
+    EXPECT_EQ(untagged.size(), 1u);
+    // What ran before the failure stays: the progress routine and the leaves.
+    EXPECT_EQ(rig.micro->RunningRoutines(), 1);
+    EXPECT_EQ(rig.micro->QueuedCount(), 1u);
+    EXPECT_FALSE(rig.panel->IsActivate());
 }
 
 TEST(MainLoadingUITest, OpeningFadesTheOpeningScreenAndGivesItsTask) {
