@@ -45,7 +45,12 @@ struct InterludeRoutines {
     }
 
     static Norq::Platform::AsyncVoid Close(std::shared_ptr<InterludeLoading> ui) {
-        co_await ui->AnimateSize(1.0f);
+        auto animation = ui->AnimateSize(1.0f);
+        const uint64_t mine = ui->sizeAnimations_;
+        co_await animation;
+        // A later animation (a second close) ended this one early: the panel closes
+        // when that one ends, not now, and not over a panel opened in between.
+        if (ui->sizeAnimations_ != mine) co_return;
         ui->::Norq::Game::LoadingUI::CloseUI();
     }
 };
@@ -90,6 +95,7 @@ ValueTask<> InterludeLoading::AnimateSize(float target) {
     // another animation from its continuation replaces this one cleanly.
     if (sizeRoutine_ && !sizeRoutine_->IsDone()) MicroCoroutine()->StopRoutine(sizeRoutine_);
     sizeRoutine_ = nullptr;
+    ++sizeAnimations_;
     auto earlier = std::move(_onSizeAnimationEnd);
     auto source = std::make_shared<TaskCompletionSource<>>();
     _onSizeAnimationEnd = [source] { source->TrySetResult(); };

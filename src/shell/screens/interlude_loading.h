@@ -52,6 +52,7 @@ private:
     System::Action<> _onSizeAnimationEnd;
     Norq::InjectProvider _serviceProvider;
     std::shared_ptr<MarletEngine::Routine> sizeRoutine_;
+    uint64_t sizeAnimations_ = 0;  // animations begun, so a close knows whether it was overtaken
 };
 
 }  // namespace Main

@@ -143,7 +143,12 @@ void MainLoadingUI::InitFlowers() {
 void MainLoadingUI::OpenFlower(float value) {
     // An empty box has no step (the division would give infinity).
     if (_flowers.empty()) return;
-    SetLastIndex(static_cast<int32_t>(std::floor(value / _flowerStep)));
+    auto index = static_cast<int32_t>(std::floor(value / _flowerStep));
+    // 1 / (1 / n) rounds below n for some counts (7, 13, 14, ...): a full bar must still
+    // reach the count, or the last flower never opens and the close never gets ready.
+    const auto count = static_cast<int32_t>(_flowers.size());
+    if (value >= 1.0f && index < count) index = count;
+    SetLastIndex(index);
 }
 
 void MainLoadingUI::SetLastIndex(int32_t value) {

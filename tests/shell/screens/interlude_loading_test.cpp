@@ -83,6 +83,27 @@ TEST(InterludeLoadingTest, ACloseDuringTheOpenCompletesTheOpenAndClosesFromWhere
     EXPECT_TRUE(rig.errors.empty());
 }
 
+TEST(InterludeLoadingTest, ASecondCloseWhileClosingClosesOnceSizeReachesOne) {
+    InterludeRig rig;
+    (void)rig.panel->Open();
+    rig.Frames(30);
+    rig.panel->Close();
+    rig.Frames(10);
+    rig.panel->Close();
+    rig.Frames(2);
+    EXPECT_LT(rig.Size(), 1.0f);
+    EXPECT_TRUE(rig.panel->IsActivate());  // not cut short by the first close's end
+    rig.Frames(30);
+    EXPECT_EQ(rig.Size(), 1.0f);
+    EXPECT_FALSE(rig.panel->IsActivate());
+
+    auto open = rig.panel->Open();
+    rig.Frames(30);
+    EXPECT_TRUE(open.IsCompleted());
+    EXPECT_TRUE(rig.panel->IsActivate());
+    EXPECT_TRUE(rig.errors.empty());
+}
+
 TEST(InterludeLoadingTest, ReportsChangeNothing) {
     InterludeRig rig;
     (void)rig.panel->Open();

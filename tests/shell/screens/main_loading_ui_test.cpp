@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loading_screens_fixture.h"
+#include "platform/core/exceptions.h"
 #include "platform/engine/time.h"
 #include "shell/screens/game_opening_ui_builder.h"
 #include "startup/game_version.h"
@@ -93,6 +94,21 @@ TEST(MainLoadingUITest, OpeningShowsTheVersionStartsTheLeavesAndClosesTheFlowers
     EXPECT_TRUE(rig.errors.empty());
 }
 
+TEST(MainLoadingUITest, AFailingOpenIsLoggedUntaggedAndRethrown) {
+    LoadingRig rig;
+    std::vector<std::string> untagged;
+    Norq::Game::NorqLog::CreateLogConfig("")->SetOnLogHandle([&](std::string s) { untagged.push_back(std::move(s)); });
+    Main::MainProject::GameInfo::ResetForTests();  // no record: the version line fails
+    auto task = rig.Open();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_THROW(task.GetResult(), System::NullReferenceException);
+    EXPECT_EQ(untagged.size(), 1u);
+    // What ran before the failure stays: the progress routine and the leaves.
+    EXPECT_EQ(rig.micro->RunningRoutines(), 1);
+    EXPECT_EQ(rig.micro->QueuedCount(), 1u);
+    EXPECT_FALSE(rig.panel->IsActivate());
+}
+
 TEST(MainLoadingUITest, OpeningFadesTheOpeningScreenAndGivesItsTask) {
     LoadingRig rig;
     auto screen = Main::MainProject::UI::GameOpeningUIBuilder::Build();
@@ -148,6 +164,22 @@ TEST(MainLoadingUITest, FourFlowersOpenAtTheirShareOfTheBar) {
     // Each recheck at the full bar (once a second) starts the last flower's tween anew
     // from where it stands.
     EXPECT_NEAR(rig.FlowerScale(3), 1.0f, 1e-5f);
+}
+
+// Counts whose 1 / (1 / n) rounds below n in single precision (7, 13) as well as plain ones.
+TEST(MainLoadingUITest, AFullBarOpensTheLastFlowerAndTheCloseEndsForAnyCount) {
+    for (int flowers : {1, 3, 4, 7, 13}) {
+        SCOPED_TRACE(flowers);
+        LoadingRig rig(flowers);
+        (void)rig.Open();
+        rig.Report(1.0, 10 * kMiB, true);
+        rig.panel->Close();
+        ASSERT_GT(rig.FramesUntilBar(1.0f), 0);
+        rig.Frames(80);
+        EXPECT_NEAR(rig.FlowerScale(static_cast<size_t>(flowers - 1)), 1.0f, 1e-5f);
+        EXPECT_FALSE(rig.panel->IsActivate());
+        EXPECT_TRUE(rig.errors.empty());
+    }
 }
 
 TEST(MainLoadingUITest, TheBarWaitsWhileTheReportIsBehindIt) {

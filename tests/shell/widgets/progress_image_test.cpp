@@ -102,9 +102,12 @@ TEST(ProgressImageTest, QuadCornersAndTriangles) {
 
 TEST(ProgressImageTest, ColourRoundsTiesToEvenAndClamps) {
     Bar bar(200, 16, 16, 1.0f);
-    bar.image->SetColor({0.5f, -1.0f, 2.0f, 1.0f});
+    // 126.5 / 255 x 255 is exactly 126.5: to even gives 126 where half away from zero gives 127.
+    const float tie = 126.5f / 255.0f;
+    ASSERT_EQ(tie * 255.0f, 126.5f);
+    bar.image->SetColor({0.5f, -1.0f, 2.0f, tie});
     bar.image->Rebuild();
-    for (const auto& v : bar.Vertices()) EXPECT_EQ(v.color, (MarletEngine::Color32{128, 0, 255, 255}));
+    for (const auto& v : bar.Vertices()) EXPECT_EQ(v.color, (MarletEngine::Color32{128, 0, 255, 126}));
 }
 
 TEST(ProgressImageTest, OtherTypesAndNoSpriteDrawAsAPlainImage) {
