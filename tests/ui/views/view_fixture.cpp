@@ -76,7 +76,9 @@ std::shared_ptr<ProbeView> ViewRig::Loaded(const std::string& name, std::shared_
     auto view = std::make_shared<ProbeView>();
     view->name = name;
     if (journal) view->journal = std::move(journal);
-    auto init = view->InitUIAsset(canvas, Object());
+    auto object = Object();
+    object->GetTransform()->SetParent(canvas->GetTransform(), false);  // siblings, to see the drawing order
+    auto init = view->InitUIAsset(canvas, object);
     init.GetResult();
     view->journal->clear();
     return view;
