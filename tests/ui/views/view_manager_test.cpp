@@ -379,5 +379,32 @@ TEST(ViewManager, AListenerMayDropTheManager) {
     EXPECT_EQ(bag->CurrentUIState(), UIState::Open);
 }
 
+TEST(View, RaisesThenAsksItsOwnControlAndDestroysAll) {
+    ViewRig rig;
+    auto control = std::make_shared<NewUI::DefaultViewControl>();
+    auto slot = std::make_shared<NewUI::View>(control);
+    slot->IsManyInstance = true;
+    auto a = rig.Loaded("a");
+    auto b = rig.Loaded("b", a->journal);
+    ASSERT_TRUE(slot->AddViewBase(a));
+    ASSERT_TRUE(slot->AddViewBase(b));
+    EXPECT_EQ(slot->GetViewBase(a->InstanceId()), a);
+    EXPECT_EQ(slot->GetViewBase(b->InstanceId() & 0xFFFF), b) << "the instance index alone finds it";
+    slot->OnOpen.AddListener([&] { a->journal->push_back("OnOpen event"); });
+
+    slot->Open(a).GetResult();
+    EXPECT_THAT(*a->journal, ElementsAre("OnOpen event", "a.OnOpen"));
+    EXPECT_THAT(control->ShownViews(), ElementsAre(a));
+
+    a->journal->clear();
+    slot->DestroyAllViewBase();
+    EXPECT_THAT(*a->journal, ::testing::UnorderedElementsAre("a.OnDestroy", "b.OnDestroy")) << "in slot order";
+    EXPECT_EQ(slot->Count(), 0);
+    EXPECT_TRUE(slot->GetViewHandle().IsEmpty());
+
+    NewUI::View withoutControl(nullptr);
+    EXPECT_THROW((void)withoutControl.Open(b), System::InvalidOperationException);
+}
+
 }  // namespace
 }  // namespace Norq::ViewTests
