@@ -1,0 +1,282 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "container/binding/binding_manager.h"
+#include "platform/core/exceptions.h"
+#include "ui/tools/item_data_binding_collection.h"
+
+namespace Norq::BindingListTests {
+
+class ItemView : public virtual System::Object {
+    NORQ_OBJECT(ItemView)
+public:
+    explicit ItemView(std::string n) : name(std::move(n)) {}
+    std::string name;
+};
+
+class ItemData : public virtual System::Object {
+    NORQ_OBJECT(ItemData)
+public:
+    explicit ItemData(std::string n) : name(std::move(n)) {}
+    std::string name;
+};
+
+}  // namespace Norq::BindingListTests
+
+NORQ_TYPE(Norq::BindingListTests::ItemView) {}
+NORQ_TYPE(Norq::BindingListTests::ItemData) {}
+
+namespace Norq::BindingListTests {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Collection = Main::Tools::ItemDataBindingCollection<ItemView, ItemData>;
+using ViewPtr = std::shared_ptr<ItemView>;
+using DataPtr = std::shared_ptr<ItemData>;
+
+// A collection whose owner and views write what they hear into one journal.
+struct ListRig {
+    std::vector<std::string> journal;
+    std::shared_ptr<Collection> list = std::make_shared<Collection>();
+
+    ListRig() {
+        list->OnRemoveData = [this](int32_t i, ViewPtr v, DataPtr d) {
+            journal.push_back("remove " + std::to_string(i) + " " + v->name + " " + d->name);
+        };
+        list->OnIndexChange = [this](int32_t i, ViewPtr v) { journal.push_back("index " + std::to_string(i) + " " + v->name); };
+    }
+    ~ListRig() { BindingManager::ResetBindings(); }
+
+    ViewPtr View(const std::string& name) {
+        auto view = std::make_shared<ItemView>(name);
+        BindingManager::InitBinding(
+            view, System::TypeOf<ItemData>(),
+            [this, name](System::ObjectPtr d) { journal.push_back("bind " + name + " " + Name(d)); },
+            [this, name](System::ObjectPtr d) { journal.push_back("unbind " + name + " " + Name(d)); });
+        return view;
+    }
+    static DataPtr Data(const std::string& name) { return std::make_shared<ItemData>(name); }
+    static std::string Name(const System::ObjectPtr& d) { return System::Unbox<DataPtr>(d)->name; }
+    // The data objects the binding manager links to the view.
+    static std::vector<std::string> Bound(const ViewPtr& view) {
+        std::vector<std::string> out;
+        for (const auto& list : BindingManager::GetObservations(view)) {
+            for (const auto& d : *list) out.push_back(Name(d));
+        }
+        return out;
+    }
+    std::vector<std::string> Take() { return std::exchange(journal, {}); }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> out;
+        for (const auto& d : *list) out.push_back(d ? d->name : "null");
+        return out;
+    }
+};
+
+TEST(ItemDataBindingCollection, AddBindsBeforeListing) {
+    ListRig rig;
+    auto view = rig.View("v");
+    auto data = ListRig::Data("d");
+    rig.list->OnRemoveData = nullptr;
+    BindingManager::InitBindingEvent(view, [&](System::ObjectPtr) { rig.journal.push_back(std::to_string(rig.list->Count())); },
+                                     nullptr);
+    rig.list->Add(view, data);
+    EXPECT_THAT(rig.Take(), ElementsAre("bind v d", "0"));
+    EXPECT_EQ(rig.list->Count(), 1);
+    EXPECT_EQ((*rig.list)[0], data);
+    EXPECT_THAT(ListRig::Bound(view), ElementsAre("d"));
+}
+
+TEST(ItemDataBindingCollection, RemoveAtUnbindsThenReports) {
+    ListRig rig;
+    auto view = rig.View("v");
+    auto data = ListRig::Data("d");
+    rig.list->Add(view, data);
+    rig.Take();
+    rig.list->RemoveAt(0);
+    EXPECT_THAT(rig.Take(), ElementsAre("unbind v d", "remove 0 v d"));
+    EXPECT_EQ(rig.list->Count(), 0);
+    EXPECT_THAT(ListRig::Bound(view), IsEmpty());
+    rig.list->Add(view, data);  // no entry is left behind
+    EXPECT_EQ(rig.list->Count(), 1);
+}
+
+TEST(ItemDataBindingCollection, RemoveByIdentity) {
+    ListRig rig;
+    auto view = rig.View("v");
+    auto data = ListRig::Data("d");
+    rig.list->Add(view, data);
+    rig.Take();
+    EXPECT_FALSE(rig.list->Remove(ListRig::Data("d"))) << "an equal-looking object is another object";
+    EXPECT_THAT(rig.Take(), IsEmpty());
+    EXPECT_EQ(rig.list->Count(), 1);
+    EXPECT_TRUE(rig.list->Remove((*rig.list)[0]));
+    EXPECT_THAT(rig.Take(), ElementsAre("unbind v d", "remove 0 v d"));
+}
+
+TEST(ItemDataBindingCollection, ClearReportsThenUnbindsEachInOrder) {
+    ListRig rig;
+    for (const char* n : {"a", "b", "c"}) rig.list->Add(rig.View(std::string("v") + n), ListRig::Data(n));
+    rig.Take();
+    rig.list->Clear();
+    EXPECT_THAT(rig.Take(), ElementsAre("remove 0 va a", "unbind va a", "remove 1 vb b", "unbind vb b", "remove 2 vc c",
+                                        "unbind vc c"));
+    EXPECT_EQ(rig.list->Count(), 0);
+
+    rig.list->OnRemoveData = nullptr;
+    auto view = rig.View("v");
+    rig.list->Add(view, ListRig::Data("d"));
+    rig.Take();
+    rig.list->Clear();
+    EXPECT_THAT(rig.Take(), ElementsAre("unbind v d")) << "unbound without a listener";
+}
+
+TEST(ItemDataBindingCollection, DisposeNeitherReportsNorUnbinds) {
+    ListRig rig;
+    auto a = rig.View("va");
+    auto b = rig.View("vb");
+    rig.list->Add(a, ListRig::Data("a"));
+    rig.list->Add(b, ListRig::Data("b"));
+    rig.Take();
+    rig.list->Dispose();
+    EXPECT_THAT(rig.Take(), IsEmpty());
+    EXPECT_EQ(rig.list->Count(), 0);
+    EXPECT_THAT(ListRig::Bound(a), ElementsAre("a"));
+    EXPECT_THAT(ListRig::Bound(b), ElementsAre("b"));
+}
+
+TEST(ItemDataBindingCollection, ListAddAndInsertBindNothing) {
+    ListRig rig;
+    auto view = rig.View("v");
+    rig.list->Add(view, ListRig::Data("bound"));
+    rig.Take();
+    rig.list->Add(ListRig::Data("ignored"));
+    EXPECT_EQ(rig.list->Count(), 1);
+    rig.list->Insert(0, ListRig::Data("first"));
+    EXPECT_THAT(rig.Items(), ElementsAre("first", "bound"));
+    EXPECT_THAT(rig.Take(), IsEmpty());
+    EXPECT_FALSE(rig.list->IsReadOnly());
+}
+
+TEST(ItemDataBindingCollection, ReplaceInPlaceTellsTheViewItsIndex) {
+    ListRig rig;
+    auto a = ListRig::Data("a");
+    auto b = ListRig::Data("b");
+    rig.list->Add(rig.View("va"), a);
+    rig.list->Add(rig.View("vb"), b);
+    rig.Take();
+    rig.list->Set(1, b);
+    EXPECT_THAT(rig.Take(), ElementsAre("index 1 vb"));
+    rig.list->Set(0, b);  // another data object with a view
+    EXPECT_THAT(rig.Take(), ElementsAre("index 0 vb"));
+    EXPECT_THAT(rig.Items(), ElementsAre("b", "b"));
+
+    EXPECT_THROW(rig.list->Set(1, ListRig::Data("plain")), System::KeyNotFoundException);
+    EXPECT_THAT(rig.Items(), ElementsAre("b", "plain")) << "changed, then failed";
+    rig.list->OnIndexChange = nullptr;
+    rig.list->Set(1, ListRig::Data("quiet"));
+    EXPECT_THAT(rig.Take(), IsEmpty());
+}
+
+TEST(ItemDataBindingCollection, RemovingAnElementWithoutViewFailsBeforeAnyChange) {
+    ListRig rig;
+    auto view = rig.View("v");
+    rig.list->Add(view, ListRig::Data("bound"));
+    auto plain = ListRig::Data("plain");
+    rig.list->Insert(1, plain);
+    rig.Take();
+
+    EXPECT_THROW(rig.list->RemoveAt(1), System::KeyNotFoundException);
+    EXPECT_THROW(rig.list->Remove(plain), System::KeyNotFoundException);
+    EXPECT_THROW(rig.list->RemoveAt(2), System::ArgumentOutOfRangeException);
+    EXPECT_THAT(rig.Items(), ElementsAre("bound", "plain"));
+    EXPECT_THAT(rig.Take(), IsEmpty());
+}
+
+TEST(ItemDataBindingCollection, ClearWithAnElementWithoutViewChangesNothing) {
+    ListRig rig;
+    auto va = rig.View("va");
+    auto vb = rig.View("vb");
+    rig.list->Add(va, ListRig::Data("a"));
+    rig.list->Insert(1, ListRig::Data("plain"));
+    rig.list->Add(vb, ListRig::Data("b"));
+    rig.Take();
+
+    EXPECT_THROW(rig.list->Clear(), System::KeyNotFoundException);
+    EXPECT_THAT(rig.Take(), IsEmpty()) << "nobody reported or unbound";
+    EXPECT_THAT(rig.Items(), ElementsAre("a", "plain", "b"));
+    EXPECT_THAT(ListRig::Bound(va), ElementsAre("a"));
+
+    // Trying again unbinds nobody twice: it fails the same way, still before any change.
+    EXPECT_THROW(rig.list->Clear(), System::KeyNotFoundException);
+    EXPECT_THAT(rig.Take(), IsEmpty());
+    EXPECT_EQ(rig.list->Count(), 3);
+}
+
+TEST(ItemDataBindingCollection, SecondAddOfADataObjectIsRefusedBeforeBinding) {
+    ListRig rig;
+    auto view = rig.View("v");
+    auto data = ListRig::Data("d");
+    rig.list->Add(view, data);
+    rig.Take();
+    EXPECT_THROW(rig.list->Add(view, data), System::ArgumentException);
+    EXPECT_THROW(rig.list->Add(rig.View("other"), data), System::ArgumentException);
+    EXPECT_THAT(rig.Take(), IsEmpty()) << "the binding manager was not reached";
+    EXPECT_THAT(ListRig::Bound(view), ElementsAre("d")) << "the pair is still bound";
+    EXPECT_EQ(rig.list->Count(), 1);
+}
+
+TEST(ItemDataBindingCollection, BindingErrorsLeaveTheListAsItWas) {
+    ListRig rig;
+    try {
+        rig.list->Add(rig.View("v"), nullptr);
+        FAIL() << "no error";
+    } catch (const System::Exception& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::StartsWith("Binding Error : Cannot Binding null object"));
+    }
+    EXPECT_EQ(rig.list->Count(), 0);
+
+    // A view that never registered: the binding manager only logs, and the pair is added.
+    rig.list->Add(std::make_shared<ItemView>("unregistered"), ListRig::Data("d"));
+    EXPECT_EQ(rig.list->Count(), 1);
+}
+
+TEST(ItemDataBindingCollection, ACallbackMayDestroyTheCollection) {
+    ListRig rig;
+    rig.list->Add(rig.View("va"), ListRig::Data("a"));
+    rig.list->Add(rig.View("vb"), ListRig::Data("b"));
+    std::weak_ptr<Collection> watch = rig.list;
+    rig.list->OnRemoveData = [&](int32_t i, ViewPtr, DataPtr) {
+        rig.journal.push_back("remove " + std::to_string(i));
+        rig.list.reset();
+    };
+    rig.Take();
+    Collection* raw = rig.list.get();  // the owner's reference is the only one
+    raw->Clear();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_THAT(rig.Take(), ElementsAre("remove 0"));
+
+    rig.list = std::make_shared<Collection>();
+    rig.list->Add(rig.View("vc"), ListRig::Data("c"));
+    watch = rig.list;
+    rig.list->OnRemoveData = [&](int32_t, ViewPtr, DataPtr) { rig.list.reset(); };
+    raw = rig.list.get();
+    raw->RemoveAt(0);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(ItemDataBindingCollection, CopyToChecksRoom) {
+    ListRig rig;
+    rig.list->Add(rig.View("va"), ListRig::Data("a"));
+    rig.list->Add(rig.View("vb"), ListRig::Data("b"));
+    std::vector<DataPtr> out(3);
+    rig.list->CopyTo(out, 1);
+    EXPECT_EQ(out[1]->name, "a");
+    EXPECT_EQ(out[2]->name, "b");
+    EXPECT_THROW(rig.list->CopyTo(out, 2), System::ArgumentException);
+    EXPECT_THROW(rig.list->CopyTo(out, -1), System::ArgumentOutOfRangeException);
+}
+
+}  // namespace
+}  // namespace Norq::BindingListTests
