@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/assets/asset_packer.h"
+#include "startup/startup_settings.h"
 
 namespace {
 
@@ -110,6 +111,13 @@ TEST_F(MainJob, StartsUpLogsInAndQuitsThenASecondRunSkipsConsent) {
     EXPECT_TRUE(first.InOrder(kStartUp)) << first.output;
     EXPECT_TRUE(first.InOrder({"0.00Mb / 0.14Mb", "Mb  ... 10%", "Mb  ... 99%"})) << first.output;  // frame by frame
     EXPECT_THAT(first.output, Not(HasSubstr("未处理的错误")));
+    // The build's secrets never reach the terminal: the analytics identifier and the
+    // crash-report submission token (the endpoint's path part before "json").
+    const std::string& endpoint = Main::MainProject::Settings::CrashReportEndpoint();
+    const size_t tokenEnd = endpoint.rfind('/');
+    const size_t tokenStart = endpoint.rfind('/', tokenEnd - 1) + 1;
+    EXPECT_THAT(first.output, Not(HasSubstr(endpoint.substr(tokenStart, tokenEnd - tokenStart))));
+    EXPECT_THAT(first.output, Not(HasSubstr(Main::MainProject::Settings::AnalyticsAppId())));
 
     const Outcome second = Start({});  // no answer on the input: consent is remembered
     EXPECT_EQ(second.status, 0) << second.output;
