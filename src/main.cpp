@@ -4,12 +4,18 @@
 // module ends the run.
 //
 //   norq_main [--consent=agree|disagree] [--data=<folder>] [--content=<folder>] [--timeout=<s>]
+//             [--server-port=<n>]
+//
+// The server listens on the fixed demo port unless --server-port names another (0: any
+// free one, so runs side by side never collide).
 //
 // Exit status: 0 the module's call succeeded; 1 an unhandled start-up error, a failed
-// call or the watchdog; 2 consent refused; 3 the installed version is too old.
+// call, a server that cannot listen or the watchdog; 2 consent refused; 3 the installed
+// version is too old.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -54,6 +60,7 @@ struct Options {
     std::string data;
     std::string content = NORQ_DEMO_CONTENT_DIR;
     int timeoutSeconds = 60;
+    uint16_t serverPort = Norq::Demo::DemoServerPort;
 };
 
 bool Parse(int argc, char** argv, Options& options) {
@@ -78,6 +85,15 @@ bool Parse(int argc, char** argv, Options& options) {
                 return false;
             }
             if (options.timeoutSeconds <= 0) return false;
+        } else if (auto v = value("--server-port=")) {
+            int port = -1;
+            try {
+                port = std::stoi(*v);
+            } catch (const std::exception&) {
+                return false;
+            }
+            if (port < 0 || port > 65535) return false;
+            options.serverPort = static_cast<uint16_t>(port);
         } else {
             return false;
         }
@@ -176,10 +192,21 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: norq_main [--consent=agree|disagree] [--data=<folder>] [--content=<folder>] "
-                     "[--timeout=<seconds>]\n");
+                     "[--timeout=<seconds>] [--server-port=<n>]\n");
         return 64;
     }
     Norq::Platform::EngineLog::SetSink(std::make_shared<TerminalSink>());
+
+    // The server binds first and the module learns its port from the environment,
+    // written here while this is the only thread (setenv is not safe beside getenv).
+    Norq::Demo::DemoGameServer server;
+    try {
+        server.Start(options.serverPort, "127.0.0.1");
+    } catch (...) {
+        std::fprintf(stderr, "未处理的错误: %s\n", System::ExceptionText(std::current_exception()).c_str());
+        return Main::StartupExit::Failed;
+    }
+    ::setenv(Norq::Demo::DemoServerPortVariable, std::to_string(server.Port()).c_str(), 1);
 
     const std::filesystem::path content = std::filesystem::absolute(options.content);
     MarletEngine::ApplicationSettings settings;
@@ -219,13 +246,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }));
 
-    Norq::Demo::DemoGameServer server;
     Norq::Platform::FrameHook serverPump;
     Norq::Platform::FrameHook watchdog;
     const auto started = std::chrono::steady_clock::now();
     Norq::Platform::RealtimeFrameDriver driver(60);
     const int status = driver.Run([&] {
-        server.Start(Norq::Demo::DemoServerPort, "127.0.0.1");
         serverPump = Norq::Platform::EngineHost::AddFramePump("DemoGameServer", [&server] { server.Tick(); });
         watchdog = Norq::Platform::EngineHost::AddFramePump("Watchdog", [&] {
             if (std::chrono::steady_clock::now() - started < std::chrono::seconds(options.timeoutSeconds)) return;

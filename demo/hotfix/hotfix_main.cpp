@@ -44,7 +44,7 @@ Norq::Platform::AsyncVoid LogIn() {
         const std::string host = Main::MainProject::GameInfo::HostAddress();
         // Connecting takes frames, so the attribute scan that follows Main has registered
         // the messages and run the settings' initialiser by the time the call goes out.
-        auto connect = session->Connect(host, Norq::Demo::DemoServerPort);
+        auto connect = session->Connect(host, Norq::Demo::DemoServerPortInUse());
         co_await connect;
         auto request = std::make_shared<C2G_Login>();
         request->set_account(GameSettings::Account());

@@ -10,7 +10,6 @@
 #include "network/session_service.h"
 #include "platform/analytics/analytics_sdk.h"
 #include "platform/assets/asset_store.h"
-#include "platform/assets/asset_types.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/task.h"
@@ -50,24 +49,6 @@ std::weak_ptr<Init>& InstanceSlot() {
     return *slot;
 }
 
-// The word list's text comes from the asset store (the handle is released once read).
-System::Threading::Tasks::Task<std::string> LoadWordList(const std::string& key) {
-    System::Threading::Tasks::TaskCompletionSource<std::string> text;
-    auto load = Norq::Platform::AssetStore::LoadAssetAsync<MarletEngine::TextAsset>(key);
-    load.Completed([text, key](const Norq::Platform::AssetOperationHandle& handle) mutable {
-        const Norq::Platform::AssetOperation<std::shared_ptr<MarletEngine::TextAsset>> load(handle);
-        if (load.Status() == Norq::Platform::AsyncOperationStatus::Succeeded && load.Result()) {
-            text.SetResult(load.Result()->Text());
-        } else {
-            std::exception_ptr error = load.OperationException();
-            text.SetException(error ? error
-                                    : std::make_exception_ptr(System::InvalidOperationException("no text asset " + key)));
-        }
-        Norq::Platform::AssetStore::Release(load);
-    });
-    return text.GetTask();
-}
-
 // The word list loads on its own; its failure is still told once.
 Norq::Platform::AsyncVoid WatchWordLibrary(System::Threading::Tasks::Task<> load) {
     try {
@@ -91,7 +72,6 @@ MainProjectInit::~MainProjectInit() = default;
 
 void MainProjectInit::Init() {
     AssemblyMainProjectDiInject::Init();
-    detail::SetWordListLoader(&LoadWordList);
 }
 
 void MainProjectInit::ResetClassForTests() { classInitialised = false; }

@@ -23,16 +23,13 @@ std::string ToText(VersionState state) {
 
 System::Version GVersion::GetVersion() const { return System::Version::Parse(version_); }
 
-const std::string& GVersion::Sign() {
+const std::string& GVersion::Sign() const {
     if (!_sign) _sign = Platform::Digest::Md5Hex(version_ + "_" + buildTime_ + "_" + channelID_);
     return *_sign;
 }
 
 std::string GVersion::ToString() const {
-    // The signature is cached through a const read, as C#'s property getter does.
-    auto& self = const_cast<GVersion&>(*this);
-    return System::Format("v : {0}-{1}-{2}-{3}-{4}", version_, channelID_, ToText(versionState_), self.Sign(),
-                          buildTime_);
+    return System::Format("v : {0}-{1}-{2}-{3}-{4}", version_, channelID_, ToText(versionState_), Sign(), buildTime_);
 }
 
 std::string GVersion::GetBaseVersionInfo() const {

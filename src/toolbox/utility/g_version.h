@@ -37,7 +37,7 @@ public:
     System::Version GetVersion() const;
     // Lower-case hex MD5 of "Version_BuildTime_ChannelID" (UTF-8), cached on first read:
     // later field changes keep the first signature.
-    const std::string& Sign();
+    const std::string& Sign() const;
     // "v : {0}-{1}-{2}-{3}-{4}": version, channel, state, signature, build time.
     std::string ToString() const override;
     // "{0}-{1}-{2}": version, channel, state.
@@ -50,7 +50,7 @@ protected:
     void SetVersion(std::string v) { version_ = std::move(v); }
 
 private:
-    std::optional<std::string> _sign;
+    mutable std::optional<std::string> _sign;  // a cache: const reads fill it
     std::string version_;
     std::string channelID_;
     std::string buildTime_;

@@ -1,5 +1,9 @@
 // norq_main end to end, as a user runs it: the demo content, or a variant packed from
-// the same manifests, and a fresh state folder per test.
+// the same manifests, and a fresh state folder per test. Each run's server takes any
+// free port, so runs of other test processes never meet it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "platform/assets/asset_packer.h"
+#include "startup/startup_settings.h"
 
 namespace {
 
@@ -61,6 +66,7 @@ protected:
     Outcome Start(const std::vector<std::string>& args, const fs::path& content = NORQ_DEMO_CONTENT) const {
         std::string command = Quoted(NORQ_MAIN_PROGRAM) + " --data=" + Quoted(Data().string()) +
                               " --content=" + Quoted(content.string()) + " --timeout=60";
+        if (!Has(args, "--server-port=")) command += " --server-port=0";
         for (const auto& a : args) command += " " + a;
         command += " </dev/null 2>&1";
         Outcome run;
@@ -71,6 +77,13 @@ protected:
         const int raw = ::pclose(pipe);
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return run;
+    }
+
+    static bool Has(const std::vector<std::string>& args, const std::string& prefix) {
+        for (const auto& a : args) {
+            if (a.starts_with(prefix)) return true;
+        }
+        return false;
     }
 
     // The demo content packed again from its manifests after `change` edited them.
@@ -102,7 +115,7 @@ const std::vector<std::string> kStartUp{
     "[开场界面] 正在检查游戏资源......", "[开场界面] Version : 1.0", "当前版本 ： 1.0.0.0 ， 目标版本 ： 1.0.0.0",
     "[开场界面] 正在下载游戏资源......",
     "[开场界面] 0.14Mb / 0.14Mb  ... 100%", "LoadMetadataForAOTAssembly:mscorlib.dll. ret:OK",
-    "链接服务器成功 : IP 127.0.0.1 , Post 20481", "登录成功: demo_player UserId = 10001"};
+    "链接服务器成功 : IP 127.0.0.1 , Post ", "登录成功: demo_player UserId = 10001"};
 
 TEST_F(MainJob, StartsUpLogsInAndQuitsThenASecondRunSkipsConsent) {
     const Outcome first = Start({"--consent=agree"});
@@ -110,6 +123,13 @@ TEST_F(MainJob, StartsUpLogsInAndQuitsThenASecondRunSkipsConsent) {
     EXPECT_TRUE(first.InOrder(kStartUp)) << first.output;
     EXPECT_TRUE(first.InOrder({"0.00Mb / 0.14Mb", "Mb  ... 10%", "Mb  ... 99%"})) << first.output;  // frame by frame
     EXPECT_THAT(first.output, Not(HasSubstr("未处理的错误")));
+    // The build's secrets never reach the terminal: the analytics identifier and the
+    // crash-report submission token (the endpoint's path part before "json").
+    const std::string& endpoint = Main::MainProject::Settings::CrashReportEndpoint();
+    const size_t tokenEnd = endpoint.rfind('/');
+    const size_t tokenStart = endpoint.rfind('/', tokenEnd - 1) + 1;
+    EXPECT_THAT(first.output, Not(HasSubstr(endpoint.substr(tokenStart, tokenEnd - tokenStart))));
+    EXPECT_THAT(first.output, Not(HasSubstr(Main::MainProject::Settings::AnalyticsAppId())));
 
     const Outcome second = Start({});  // no answer on the input: consent is remembered
     EXPECT_EQ(second.status, 0) << second.output;
@@ -171,6 +191,36 @@ TEST_F(MainJob, AStoreThatCannotDeliverEndsTheRunWithOne) {
         std::error_code ignored;
         fs::remove_all(Data(), ignored);
     }
+}
+
+// A UDP port held by this test: the main job's server cannot listen there.
+class HeldPort {
+public:
+    HeldPort() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no UDP port for the test");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() { ::close(fd_); }
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_;
+    uint16_t port_ = 0;
+};
+
+TEST_F(MainJob, AServerPortInUseEndsTheRunWithOneBeforeTheStartUp) {
+    const HeldPort held;
+    const Outcome run = Start({"--consent=agree", "--server-port=" + std::to_string(held.Port())});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("未处理的错误: System.Net.Sockets.SocketException"));
+    EXPECT_THAT(run.output, Not(HasSubstr("正在检查游戏资源")));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "container/provider/service_provider_service_extensions.h"
 #include "content/words/illegal_word_detection.h"
+#include "content/words/word_helper.h"
 #include "network/session_service.h"
+#include "platform/assets/asset_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/camera.h"
 #include "startup/bootstrap/startup_rig.h"
@@ -67,6 +71,23 @@ TEST(BootstrapTest, AWordListThatFailsToLoadIsLoggedOnceAndStartUpGoesOn) {
     ASSERT_TRUE(rig.RunToEnd());
     EXPECT_THAT(rig.Lines({"/wordlibrary.txt"}), ElementsAre(AllOf(HasSubstr("[Error 主工程]"), HasSubstr("/wordlibrary.txt"))));
     EXPECT_THAT(rig.ui->journal, Contains("locations LoadingUI"));
+}
+
+// The start-up leaves the word list to the content layer's own loading: from the asset
+// store on the main thread, whichever thread asks, its handle kept for the run.
+TEST(BootstrapTest, AfterStartUpTheWordListStillLoadsOnTheMainThread) {
+    StartupRig rig;
+    rig.Launch();
+    ASSERT_TRUE(rig.RunToEnd());
+    ASSERT_TRUE(rig.log.Sink().Contains("敏感词词库初始化加载完成"));
+    const size_t live = Norq::Platform::AssetStore::LiveOperationCount();
+
+    System::Threading::Tasks::Task<> task;
+    std::thread([&] { task = Main::WordHelper::InitWorkLibrary("/wordlibrary.txt"); }).join();
+    EXPECT_EQ(Norq::Platform::AssetStore::LiveOperationCount(), live) << "the store is touched on the main thread only";
+    ASSERT_TRUE(Norq::Testing::PumpUntil(rig.driver, [&] { return task.IsCompleted(); }));
+    EXPECT_NO_THROW(task.Wait());
+    EXPECT_EQ(Norq::Platform::AssetStore::LiveOperationCount(), live + 1) << "the list's handle is kept";
 }
 
 TEST(BootstrapTest, TheInitGuardStopsTheSequenceWhereItFails) {

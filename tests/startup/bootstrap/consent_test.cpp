@@ -16,11 +16,14 @@ TEST(ConsentTest, StartsOnceAndOnlyAfterConsent) {
         bool keyStored;
         bool window;
         int32_t startsBeforeAnswer;
+        bool windowAfterBootstrap = false;  // the main job's order
     } cases[] = {
         {"no window, first run", false, false, 1},
         {"no window, later run", true, false, 1},
         {"window, later run: both triggers, one start", true, true, 1},
         {"window, first run: waits for the answer", false, true, 0},
+        {"window after the bootstrap, later run", true, true, 1, true},
+        {"window after the bootstrap, first run: waits", false, true, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -28,8 +31,9 @@ TEST(ConsentTest, StartsOnceAndOnlyAfterConsent) {
         if (c.keyStored) MarletEngine::Preferences::SetString("Ones", "anything");
         rig.AddCrashReportObject();
         std::shared_ptr<Main::MainProject::UI::ProtocolWindow> window;
-        if (c.window) window = rig.AddConsentWindow();
+        if (c.window && !c.windowAfterBootstrap) window = rig.AddConsentWindow();
         rig.AddBootstrap();
+        if (c.window && c.windowAfterBootstrap) window = rig.AddConsentWindow();
         if (c.startsBeforeAnswer > 0) {
             ASSERT_TRUE(rig.RunToEnd());
         } else {

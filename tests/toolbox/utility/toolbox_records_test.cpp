@@ -49,6 +49,12 @@ TEST(GVersionTest, SignatureIsKeptAfterFieldChanges) {
     EXPECT_EQ(v.Sign(), empty);
 }
 
+TEST(GVersionTest, AConstRecordSignsAndCachesToo) {
+    const auto record = std::make_shared<const TestVersion>();
+    EXPECT_EQ(record->ToString(), "v : --Alpha-" + Norq::Platform::Digest::Md5Hex("__") + "-");
+    EXPECT_EQ(record->Sign(), Norq::Platform::Digest::Md5Hex("__"));
+}
+
 TEST(GVersionTest, BuildWritesUtcMilliseconds) {
     System::ScopedClock clock(System::DateTime(2024, 1, 2, 3, 4, 5, 6, System::DateTimeKind::Utc));
     Norq::GVersion v;
