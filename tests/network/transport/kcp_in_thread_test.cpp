@@ -178,6 +178,7 @@ struct DisconnectCase {
     int disconnects;
     size_t ends;
 };
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.name; }
 
 class KcpInThreadDisconnect : public KcpInThread, public ::testing::WithParamInterface<DisconnectCase> {};
 
@@ -260,6 +261,7 @@ struct DisposeCase {
     const char* name;
     bool linkUp;
 };
+void PrintTo(const DisposeCase& c, std::ostream* os) { *os << c.name; }
 
 class KcpInThreadDispose : public KcpInThread, public ::testing::WithParamInterface<DisposeCase> {};
 
