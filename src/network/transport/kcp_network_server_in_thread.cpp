@@ -1,5 +1,6 @@
 #include "network/transport/kcp_network_server_in_thread.h"
 
+#include "network/transport/kcp_transport_config.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
 
@@ -19,19 +20,7 @@ KcpNetworkServerInThread::KcpNetworkServerInThread() : channel_(Channels::Reliab
 
 KcpNetworkServerInThread::~KcpNetworkServerInThread() { EndWorker(); }
 
-KcpConfig KcpNetworkServerInThread::Config() const {
-    KcpConfig config;
-    config.NoDelay = NoDelay;
-    config.Interval = Interval;
-    config.FastResend = FastResend;
-    config.CongestionWindow = CongestionWindow;
-    config.SendWindowSize = SendWindowSize;
-    config.ReceiveWindowSize = ReceiveWindowSize;
-    config.Timeout = Timeout;
-    config.MaxRetransmit = MaxRetransmit;
-    config.MaximizeSendReceiveBuffersToOSLimit = MaximizeSendReceiveBuffersToOSLimit;
-    return config;
-}
+KcpConfig KcpNetworkServerInThread::Config() const { return KcpTransportConfig(*this); }
 
 size_t KcpNetworkServerInThread::MaxFrameSize() const {
     return Norq::Network::Kcp::ReliableMaxMessageSize(connecting_ ? receiveWindow_ : ReceiveWindowSize);

@@ -1,6 +1,7 @@
 #include "network/transport/kcp_network_server_single_thread.h"
 
 #include "network/frame/message_frame.h"
+#include "network/transport/kcp_transport_config.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "toolbox/log/norq_log.h"
@@ -32,19 +33,7 @@ std::unique_ptr<KcpClient> KcpNetworkServerSingleThread::MakeClient() {
                                        clock_);
 }
 
-KcpConfig KcpNetworkServerSingleThread::Config() const {
-    KcpConfig config;
-    config.NoDelay = NoDelay;
-    config.Interval = Interval;
-    config.FastResend = FastResend;
-    config.CongestionWindow = CongestionWindow;
-    config.SendWindowSize = SendWindowSize;
-    config.ReceiveWindowSize = ReceiveWindowSize;
-    config.Timeout = Timeout;
-    config.MaxRetransmit = MaxRetransmit;
-    config.MaximizeSendReceiveBuffersToOSLimit = MaximizeSendReceiveBuffersToOSLimit;
-    return config;
-}
+KcpConfig KcpNetworkServerSingleThread::Config() const { return KcpTransportConfig(*this); }
 
 size_t KcpNetworkServerSingleThread::MaxFrameSize() const {
     return Norq::Network::Kcp::ReliableMaxMessageSize(attemptOpen_ ? receiveWindow_ : ReceiveWindowSize);

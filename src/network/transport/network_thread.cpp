@@ -211,16 +211,17 @@ void ANetworkThread::Dispose() {
     auto keep = weak_from_this().lock();
     StopWorker(true);
     disposed_ = true;
-    NorqLog::Debug("销毁Session");
     onError_ = nullptr;
     onResponse_ = nullptr;
-    // The worker's last lines now; its notices wait for a Tick.
+    // The worker's last lines now, in the order they were written; its notices wait
+    // for a Tick.
     std::vector<LogLine> lines;
     {
         std::lock_guard lock(mutex_);
         lines.swap(box_.lines);
     }
     WriteLines(lines);
+    NorqLog::Debug("销毁Session");
 }
 
 void ANetworkThread::ThreadUpdate() {

@@ -110,8 +110,9 @@ void Step() {
         const Collision forA = ViewOf(a, b, pair->contacts, pair->relativeVelocity, false);
         const Collision forB = ViewOf(b, a, pair->contacts, pair->relativeVelocity, true);
         DeliverTo(a, forA, enter);
-        // A handler that destroyed or disabled either side ended the pair.
-        if (Live(a) && Live(b)) DeliverTo(b, forB, enter);
+        // A handler that ended the contact, or destroyed or disabled either side, ended
+        // the pair.
+        if (BySerial(serial) && Live(a) && Live(b)) DeliverTo(b, forB, enter);
     }
 }
 

@@ -12,6 +12,7 @@
 namespace Norq::Game {
 
 using detail::AudioAt;
+using detail::RecycleStep;
 using MarletEngine::Alive;
 
 namespace {
@@ -34,26 +35,6 @@ ManagerState& State() {
                           std::make_shared<PlayPhysicsAudio>()};
     }
     return *state;
-}
-
-std::shared_ptr<IAudioControl> AsControl(const std::shared_ptr<AudioSourceObjectBase>& source) {
-    return std::dynamic_pointer_cast<IAudioControl>(source);
-}
-
-// A recycled source's step: its sequence lets go of it, then (unless stopped) the
-// follow-up runs; the sequence stays registered until the follow-up has run.
-template <class F>
-void RecycleStep(const std::shared_ptr<AudioQueueSequence>& sequence,
-                 const std::shared_ptr<AudioSourceObjectBase>& recycled, F&& followUp) {
-    sequence->BeginFollowUp();
-    try {
-        sequence->RecycleAudio(AsControl(recycled));
-        if (!sequence->IsStopSequence()) followUp();
-    } catch (...) {
-        sequence->EndFollowUp();
-        throw;
-    }
-    sequence->EndFollowUp();
 }
 
 }  // namespace

@@ -99,15 +99,9 @@ void PlayPhysicsAudio::CreateAudio(const std::shared_ptr<InteractionBase>& audio
     source->OnAudioRecycleComplete = [weakSequence, orRandom](const std::shared_ptr<AudioSourceObjectBase>& recycled) {
         auto sequence = weakSequence.lock();
         if (!sequence) return;
-        sequence->BeginFollowUp();
-        try {
-            sequence->RecycleAudio(std::dynamic_pointer_cast<IAudioControl>(recycled));
-            if (!sequence->IsStopSequence() && orRandom) orRandom();
-        } catch (...) {
-            sequence->EndFollowUp();
-            throw;
-        }
-        sequence->EndFollowUp();
+        detail::RecycleStep(sequence, recycled, [&] {
+            if (orRandom) orRandom();
+        });
     };
 }
 

@@ -178,6 +178,7 @@ struct DisconnectCase {
     int disconnects;
     size_t ends;
 };
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.name; }
 
 class KcpInThreadDisconnect : public KcpInThread, public ::testing::WithParamInterface<DisconnectCase> {};
 
@@ -260,10 +261,14 @@ struct DisposeCase {
     const char* name;
     bool linkUp;
 };
+void PrintTo(const DisposeCase& c, std::ostream* os) { *os << c.name; }
 
 class KcpInThreadDispose : public KcpInThread, public ::testing::WithParamInterface<DisposeCase> {};
 
 TEST_P(KcpInThreadDispose, ReturnsAfterTheWorkerEndedAndTheServerHeardOfIt) {
+    std::vector<std::string> untagged;
+    Norq::Game::NorqLog::GetOrCreateLogConfig("")->SetOnLogHandle(
+        System::Action<std::string>([&](std::string line) { untagged.push_back(std::move(line)); }));
     Connect();
     if (GetParam().linkUp) {
         ASSERT_TRUE(RunUntil([&] { return Count("connect") == 1 && !server.Connections().empty(); }));
@@ -272,6 +277,9 @@ TEST_P(KcpInThreadDispose, ReturnsAfterTheWorkerEndedAndTheServerHeardOfIt) {
     }
     transport->Dispose();
     EXPECT_FALSE(transport->IsWorkerRunning());
+    // Lines under the empty tag reach only its handle: the worker says goodbye before it
+    // ends, so its line comes before the transport's.
+    EXPECT_EQ(untagged, (std::vector<std::string>{"退出ThreadUpdate", "销毁Session"}));
     const size_t before = lines.size();
     EXPECT_TRUE(RunUntil([&] { return server.Ended().size() == 1; })) << "the disconnect message reached the server";
     // A later Tick delivers the end of the attempt, and nothing else.

@@ -308,6 +308,7 @@ struct RefusalCase {
     bool closedPort;
     const char* text;  // in the error text
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class WebsocketRefusal : public WebsocketTransport, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -133,6 +133,19 @@ TEST(PhysicsTest, AHandlerMayDestroyItsOwnObjectOrTheOtherAndRaisingDoesNotStopD
     EXPECT_EQ(rig.reports, Strings{"boom"});
 }
 
+// Ending the contact from the first side's handler ends it for both: the other side
+// does not hear a contact that is over.
+TEST(PhysicsTest, AHandlerThatEndsTheContactEndsItForTheOtherSide) {
+    PhysicsRig rig;
+    auto a = rig.Make("a");
+    auto b = rig.Make("b");
+    Physics::BeginContact(a.collider, b.collider, {{{0, 0, 0}, {1, 0, 0}}}, {});
+    a.listener->onHear = [&] { Physics::EndContact(a.collider, b.collider); };
+    rig.driver.Step(0.02f);
+    EXPECT_EQ(rig.log, (Strings{"a enter b n=1 v=0 dt=0.02 fixed"}));
+    EXPECT_EQ(Physics::ContactCount(), 0);
+}
+
 TEST(PhysicsTest, ContactArgumentsAndCollisionViews) {
     PhysicsRig rig;
     auto a = rig.Make("a");
