@@ -134,6 +134,12 @@ struct StartupRig : Norq::Testing::AssetContent {
                                       log.Sink().Contains("/wordlibrary.txt");
             return stopped && wordsSettled;
         });
+        // The word list's build ends on a worker and its task completes on the main thread
+        // some frames later: give the worker real time to hand it back, so no waiting
+        // routine outlives the test.
+        if (log.Sink().Contains("下載完成")) {
+            Norq::Testing::PumpUntil(driver, [] { return false; }, std::chrono::milliseconds(50));
+        }
         driver.StepFrames(2);  // what waits on a finished worker task resumes at a frame start
         return ended;
     }
