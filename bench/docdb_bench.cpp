@@ -73,8 +73,7 @@ void PerRecordCrcAndValidation(benchmark::State& state) {
         for (size_t at = 8; at + 8 <= bytes.size();) {
             const uint32_t length = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
             const uint8_t* body = bytes.data() + at + 8;
-            uLong crc = crc32(0L, bytes.data() + at, 4);
-            sum += crc32(crc, body, length);
+            sum += crc32(crc32(0L, bytes.data() + at, 4), body, length);
             if (validate) {
                 const size_t nameSize = body[1];
                 bson_t doc;

@@ -98,7 +98,8 @@ function(norq_hotfix_module name)
   add_library(${name} MODULE ${A_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE norq)
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set(signature ${CMAKE_CURRENT_BINARY_DIR}/${name}.so.sig)
+  # Beside the linked file under its name, whatever the target's output name.
+  set(signature $<TARGET_FILE:${name}>.sig)
   get_property(key GLOBAL PROPERTY NORQ_MODULE_SIGNING_KEY)
   if(key)
     add_custom_command(TARGET ${name} POST_BUILD

@@ -64,7 +64,9 @@ std::shared_ptr<MarletEngine::RectTransform> AGuiBase::SelfRectTransform() const
 void AGuiBase::ApplyVisibility(bool shown) {
     if (IsNotLoadSceneObject()) return;
     if (!MarletEngine::Alive(canvasGroup_)) {
-        // C# raised here on the missing group; name the panel instead of crashing.
+        // Nothing shown, nothing to hide: a panel whose open failed this way still closes
+        // and releases.
+        if (!shown) return;
         throw System::NullReferenceException("The panel " + GetType()->FullName() +
                                              " has no canvas group: its template was never bound.");
     }

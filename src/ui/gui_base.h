@@ -162,7 +162,7 @@ protected:
     void SetIsActivate(bool value);
 
 private:
-    // Raises NullReferenceException naming the panel when it has no canvas group.
+    // Showing a panel without canvas group raises NullReferenceException naming it.
     void ApplyVisibility(bool shown);
     std::shared_ptr<AGuiBase> Keep();
 

@@ -290,6 +290,12 @@ Void UIManager::RunLoad(std::shared_ptr<UIManager> self, Panel panel, Platform::
         }
         panel->InitUIObject(instance);
         co_await panel->InitUI();
+        // Released while InitUI waited: announcing or opening it now would put a released
+        // panel back into its layer.
+        if (self->FindPanel(panel->GetType()) != panel) {
+            throw System::InvalidOperationException("The panel " + panel->GetType()->FullName() +
+                                                    " was released before its load completed.");
+        }
         Raise(self->onUILoader_, panel);
         // Released by that notice: registering it now would leave a listener nobody removes.
         if (self->FindPanel(panel->GetType()) == panel) self->UiEventHandler()->LoaderUI(panel);

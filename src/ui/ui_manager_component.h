@@ -6,8 +6,9 @@
 //
 // It owns one panel per class, from the first load request of the class until the
 // class is released. A load or open request that arrives while the class's first load
-// still waits waits for that load and goes on with its panel (or fails with its error);
-// a load request for a loaded panel completes with it at once.
+// still waits waits for that load and goes on with its panel (or fails with its error;
+// a release during the load fails them all); a load request for a loaded panel
+// completes with it at once.
 //
 // Notices, per panel: load: InitUI done, OnUILoader, the event handler's load;
 // open: the layer's rules and the panel's own OnOpenUI, the event handler's open,

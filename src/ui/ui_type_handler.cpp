@@ -94,7 +94,10 @@ void AUITypeHandler::SetZIndex(const std::shared_ptr<AGuiBase>& panel) {
     }
 }
 
-void AUITypeHandler::CloseUI(const std::shared_ptr<AGuiBase>& panel) {
+// The operations below copy the panel first: the caller may name it by its entry in
+// this handler's own lists, which the removal shifts.
+void AUITypeHandler::CloseUI(const std::shared_ptr<AGuiBase>& entry) {
+    const auto panel = entry;
     if (!IsOpen(panel)) return;
     const auto keep = KeepAlive(this);
     RemoveOpen(panel);
@@ -102,7 +105,8 @@ void AUITypeHandler::CloseUI(const std::shared_ptr<AGuiBase>& panel) {
     panel->Close();
 }
 
-void AUITypeHandler::HideUI(const std::shared_ptr<AGuiBase>& panel) {
+void AUITypeHandler::HideUI(const std::shared_ptr<AGuiBase>& entry) {
+    const auto panel = entry;
     if (!IsOpen(panel)) return;
     const auto keep = KeepAlive(this);
     panel->Hide();
@@ -125,7 +129,8 @@ void AUITypeHandler::HideAllUI() {
     for (const auto& panel : std::vector(showTables_)) panel->Hide();
 }
 
-void AUITypeHandler::RemoveUI(const std::shared_ptr<AGuiBase>& panel) {
+void AUITypeHandler::RemoveUI(const std::shared_ptr<AGuiBase>& entry) {
+    const auto panel = entry;
     RemoveOpen(panel);
     // A released panel is drawn no more: a hide-all keeps panels here.
     RemoveFromShowTables(panel);
@@ -225,7 +230,8 @@ void AStackModeUI::ClearStack(bool isClose) {
     }
 }
 
-void AStackModeUI::CloseUI(const std::shared_ptr<AGuiBase>& panel) {
+void AStackModeUI::CloseUI(const std::shared_ptr<AGuiBase>& entry) {
+    const auto panel = entry;
     if (!panel) return;
     auto it = openUiMap_.find(KeyOf(*panel));
     if (it == openUiMap_.end()) return;
@@ -269,7 +275,8 @@ void AStackModeUI::CloseUI(const std::shared_ptr<AGuiBase>& panel) {
     }
 }
 
-void AStackModeUI::RemoveUI(const std::shared_ptr<AGuiBase>& panel) {
+void AStackModeUI::RemoveUI(const std::shared_ptr<AGuiBase>& entry) {
+    const auto panel = entry;
     AUITypeHandler::RemoveUI(panel);
     if (panel) openUiMap_.erase(KeyOf(*panel));
     RemoveOpen(panel);

@@ -69,6 +69,17 @@ void FakeUIManager::CloseUI(const System::Type* type) {
     if (auto recording = std::dynamic_pointer_cast<RecordingLoadingPanel>(it->second)) recording->Close();
 }
 
+Game::ValueTask<std::shared_ptr<Game::AGuiBase>> FakeUIManager::LoaderUIAsync(const System::Type* type,
+                                                                             Platform::AssetOperationHandle&) {
+    journal.push_back("load " + type->Name());
+    if (!failLoad.empty()) {
+        auto failed = std::make_shared<Game::TaskCompletionSource<std::shared_ptr<Game::AGuiBase>>>();
+        failed->SetException(System::InvalidOperationException(failLoad));
+        return failed->Task();
+    }
+    return Game::ValueTask<std::shared_ptr<Game::AGuiBase>>(Panel(type));
+}
+
 Game::ValueTask<std::shared_ptr<Game::AGuiBase>> FakeUIManager::LoaderAndOpenUI(const System::Type* type, bool) {
     journal.push_back("load and open " + type->Name());
     if (!failOpen.empty()) throw System::InvalidOperationException(failOpen);

@@ -60,6 +60,9 @@ public:
     Game::ValueTask<std::shared_ptr<Game::AGuiBase>> OpenUI(std::shared_ptr<Game::AGuiBase> guiBase,
                                                              bool isSoloRedirection) override;
     void CloseUI(const System::Type* type) override;
+    // Loads (makes) the panel of the class without opening it; no template handle.
+    Game::ValueTask<std::shared_ptr<Game::AGuiBase>> LoaderUIAsync(const System::Type* type,
+                                                                    Platform::AssetOperationHandle& asyncOperation) override;
     // Makes the panel of the class on its first request (public parameterless constructor).
     Game::ValueTask<std::shared_ptr<Game::AGuiBase>> LoaderAndOpenUI(const System::Type* type,
                                                                       bool isSoloRedirection) override;
@@ -74,6 +77,8 @@ public:
     Journal journal;
     // Raised by LoaderAndOpenUI and OpenUI when set.
     std::string failOpen;
+    // Faults LoaderUIAsync (as the manager's own error) when set.
+    std::string failLoad;
 
 private:
     std::map<const System::Type*, std::shared_ptr<Game::AGuiBase>> panels_;

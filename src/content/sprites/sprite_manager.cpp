@@ -121,11 +121,12 @@ Norq::Game::ValueTask<std::shared_ptr<SpriteAtlas>> SpriteManager::LoadSpriteAtl
 }
 
 void SpriteManager::ReleaseSpriteAtlas() {
+    // The kept sprites stay: their names keep falling back to "None" once their atlases
+    // are unloaded, instead of raising for the missing fallback.
     std::vector<AssetOperationHandle> loads = std::move(*atlasLoads_);
     atlasLoads_->clear();
     for (const auto& load : loads)
         if (load.IsValid()) AssetStore::Release(load);
-    spritesByName->clear();
 }
 
 }  // namespace Main::Services

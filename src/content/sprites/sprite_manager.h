@@ -58,9 +58,8 @@ public:
     // location has the key. A failed load faults the task.
     Norq::Game::ValueTask<std::shared_ptr<MarletEngine::SpriteAtlas>> LoadSpriteAtlas(uint64_t spriteAtlasAddress);
     // Releases the single-atlas loads of LoadSpriteAtlas (the handles the service alone
-    // holds) and forgets the kept sprites, so the service no longer keeps them alive; a
-    // later InitSpriteAtlas fills the table again. The handles InitSpriteAtlas returned
-    // stay their callers'. The locations stay.
+    // holds). The kept sprites and the locations stay; the handles InitSpriteAtlas
+    // returned stay their callers'.
     void ReleaseSpriteAtlas();
 
     // The name a sprite is kept and looked up under.

@@ -1038,16 +1038,26 @@ AssetOperation<int64_t> AssetStore::GetDownloadSizeAsync(const std::string& keyO
 }
 
 AssetOperation<void> AssetStore::DownloadDependenciesAsync(const std::string& keyOrLabel, bool autoReleaseHandle) {
-    auto op = NewOperation("DownloadDependencies " + keyOrLabel, [keyOrLabel, planned = false](Operation& op) mutable {
-        if (!planned) {
+    auto planned = std::make_shared<bool>(false);
+    auto op = NewOperation("DownloadDependencies " + keyOrLabel, [keyOrLabel, planned](Operation& op) {
+        if (!*planned) {
             auto entries = EntriesOf(keyOrLabel);
             if (entries.empty()) ThrowNoKey(keyOrLabel);
             PlanDownloads(op, BundlesOf(entries));
-            planned = true;
+            *planned = true;
         }
         return DownloadsDone(op);
     });
     op->autoRelease = autoReleaseHandle;
+    // Planned at once when the catalog is in, so the download status tells the total
+    // from the start (a loading screen shows it); anything wrong waits for the pump.
+    if (S().initialized) {
+        auto entries = EntriesOf(keyOrLabel);
+        if (!entries.empty()) {
+            PlanDownloads(*op, BundlesOf(entries));
+            *planned = true;
+        }
+    }
     return OperationAccess::Make<void>(op);
 }
 

@@ -16,6 +16,10 @@ namespace System::Reflection {
 struct Assembly::Impl {
     mutable std::mutex mutex;
     std::vector<const Type*> types;
+    // A module loaded from memory keeps its memory file open for good: the loader knows
+    // it by "/proc/self/fd/<n>", and a closed number would name the next module, which
+    // the loader would then take for this one and not load.
+    int memoryFile = -1;
 };
 
 namespace {
@@ -30,6 +34,22 @@ Loaded& L() {
     return *l;
 }
 thread_local Assembly* loading = nullptr;
+
+// Hands `check` the sealed memory file's own bytes, mapped read-only.
+void CheckSealed(int fd, size_t size, const std::string& name, const Assembly::ImageCheck& check) {
+    if (size == 0) {
+        check({});
+        return;
+    }
+    void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) throw IOException("Could not load module " + name + ": the memory file cannot be read");
+    struct Unmap {
+        void* at;
+        size_t size;
+        ~Unmap() { munmap(at, size); }
+    } unmap{at, size};
+    check(std::span(static_cast<const uint8_t*>(at), size));
+}
 }  // namespace
 
 Assembly::Assembly(std::string name) : name_(std::move(name)), impl_(std::make_unique<Impl>()) {}
@@ -100,7 +120,7 @@ Assembly* Assembly::LoadFile(const std::string& path) {
     return LoadWith(name, path);
 }
 
-Assembly* Assembly::Load(std::span<const uint8_t> image, const std::string& name) {
+Assembly* Assembly::Load(std::span<const uint8_t> image, const std::string& name, const ImageCheck& check) {
     int fd = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw IOException("Could not load module " + name + ": no memory file");
     size_t written = 0;
@@ -112,15 +132,16 @@ Assembly* Assembly::Load(std::span<const uint8_t> image, const std::string& name
         }
         written += static_cast<size_t>(n);
     }
-    // Sealed before the loader reads it: the bytes loaded are the bytes the caller
-    // handed in (and checked), whatever else holds the file.
+    // Sealed before it is checked: nobody, the caller included, can change the bytes
+    // between the check and the loader.
     if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         close(fd);
         throw IOException("Could not load module " + name + ": the memory file cannot be sealed");
     }
     try {
+        if (check) CheckSealed(fd, image.size(), name, check);
         Assembly* a = LoadWith(name, "/proc/self/fd/" + std::to_string(fd));
-        close(fd);
+        a->impl_->memoryFile = fd;
         return a;
     } catch (...) {
         close(fd);

@@ -4,6 +4,7 @@
 // of its own, whose types are listed in definition order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,8 +33,11 @@ public:
     // Loads a shared-library module; its types register while it loads. An I/O error
     // when it cannot be loaded.
     static Assembly* LoadFile(const std::string& path);
-    // Loads a module from its image in memory.
-    static Assembly* Load(std::span<const uint8_t> image, const std::string& name);
+    // Loads a module from its image in memory. The image is copied into a sealed memory
+    // file first; `check`, when given, reads that sealed copy (the very bytes the loader
+    // will read) and refuses it by throwing, and then nothing of the module loads.
+    using ImageCheck = std::function<void(std::span<const uint8_t> sealedImage)>;
+    static Assembly* Load(std::span<const uint8_t> image, const std::string& name, const ImageCheck& check = {});
 
     // Used by type registration.
     static Assembly* Current();

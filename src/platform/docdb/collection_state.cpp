@@ -91,8 +91,13 @@ std::span<const uint8_t> CollectionState::Get(std::string_view key) const {
 
 void CollectionState::Put(std::string_view key, std::span<const uint8_t> bytes) {
     const uint32_t hash = Hash(key);
-    if (const size_t at = Find(key, hash); at != kNone) {
-        Slot& s = slots_[table_[at].slot - 1];
+    // Grown first, so the probe that misses the key also finds its place.
+    if ((live_ + 1) * 2 > table_.size()) RebuildTable(std::max<size_t>(16, table_.size() * 2));
+    const size_t mask = table_.size() - 1;
+    size_t i = hash & mask;
+    for (; table_[i].slot != 0; i = (i + 1) & mask) {
+        if (table_[i].hash != hash || slots_[table_[i].slot - 1].key != key) continue;
+        Slot& s = slots_[table_[i].slot - 1];
         garbageBytes_ += s.size;
         liveBytes_ -= s.size;
         s.data = Keep(bytes);
@@ -100,9 +105,8 @@ void CollectionState::Put(std::string_view key, std::span<const uint8_t> bytes) 
         CollectGarbage();
         return;
     }
-    if ((live_ + 1) * 2 > table_.size()) RebuildTable(std::max<size_t>(16, table_.size() * 2));
     slots_.push_back(Slot{Keep(bytes), static_cast<uint32_t>(bytes.size()), hash, std::string(key)});
-    InsertIntoTable(static_cast<uint32_t>(slots_.size() - 1));
+    table_[i] = Entry{static_cast<uint32_t>(slots_.size()), hash};
     ++live_;
 }
 

@@ -63,11 +63,12 @@ System::Reflection::Assembly* RuntimeApi::LoadModule(std::span<const uint8_t> im
         Refuse("the signature of " + name + " is malformed (" + std::to_string(signature.size()) +
                " bytes, an Ed25519 signature has 64)");
     }
-    if (!Ed25519::Verify(image, signature, trustedKey)) {
-        Refuse("the signature does not match " + name + " (changed bytes or another key)");
-    }
-    // The very bytes just verified; Load seals its copy before the loader reads it.
-    return System::Reflection::Assembly::Load(image, name);
+    // Verified on the sealed copy the loader reads, so no byte can change in between.
+    return System::Reflection::Assembly::Load(image, name, [&](std::span<const uint8_t> sealed) {
+        if (!Ed25519::Verify(sealed, signature, trustedKey)) {
+            Refuse("the signature does not match " + name + " (changed bytes or another key)");
+        }
+    });
 }
 
 LoadImageErrorCode RuntimeApi::LoadMetadataForAOTAssembly(std::span<const uint8_t> image, HomologousImageMode mode) {

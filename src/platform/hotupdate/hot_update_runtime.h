@@ -5,7 +5,7 @@
 //
 // A module is code that runs as soon as it loads (its constructors and type
 // registrations run inside dlopen), so it loads only after a detached Ed25519 signature
-// over its exact bytes checks out, and the bytes checked are the bytes loaded.
+// over its exact bytes checks out, checked on the sealed copy the loader reads.
 //
 // Metadata images (metadata_image.h) are checked and recorded; nothing in them runs.
 
@@ -43,8 +43,8 @@ struct MetadataRecord {
 
 class RuntimeApi {
 public:
-    // Verifies `signature` over `image` with `trustedKey` (32-byte raw Ed25519 key), then
-    // loads that same buffer as the module `name`. A missing, malformed or wrong
+    // Loads `image` as the module `name` once `signature` checks out over it with
+    // `trustedKey` (32-byte raw Ed25519 key), verified on the sealed copy that is loaded. A missing, malformed or wrong
     // signature is a CryptographicException "hot-update module refused: ..." and nothing
     // loads; a verified image that is no loadable module is an IOException.
     static System::Reflection::Assembly* LoadModule(std::span<const uint8_t> image,

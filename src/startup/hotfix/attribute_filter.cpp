@@ -25,11 +25,9 @@ bool OwnOpcode(const System::Type* type, uint16_t& opcode) {
 void AttributeFilter::AddHandle(std::shared_ptr<AttributeFilterHandle> handle) { handles.push_back(std::move(handle)); }
 
 void AttributeFilter::Filter(const System::Type* type) {
-    const size_t count = handles.size();
-    for (size_t i = 0; i < count; ++i) {
-        std::shared_ptr<AttributeFilterHandle> handle = handles[i];  // kept for its call
-        handle->Handle(type);
-    }
+    // The handles counted now, held: a handle may dispose or drop the filter.
+    const std::vector<std::shared_ptr<AttributeFilterHandle>> counted = handles;
+    for (const auto& handle : counted) handle->Handle(type);
 }
 
 void AttributeFilter::Dispose() { handles.clear(); }

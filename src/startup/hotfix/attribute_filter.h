@@ -43,7 +43,8 @@ class AttributeFilter : public System::IDisposable {
 public:
     AttributeFilter() = default;
     void AddHandle(std::shared_ptr<AttributeFilterHandle> handle);
-    // Every handle, in the order added, sees the type.
+    // Every handle added before the call, in the order added, sees the type; a handle
+    // may dispose or drop the filter.
     void Filter(const System::Type* type);
     // Empties the list; the handles get no call.
     void Dispose() override;

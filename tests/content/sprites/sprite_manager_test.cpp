@@ -177,7 +177,7 @@ TEST(SpriteManager, AFailedSingleLoadFaultsItsTask) {
     EXPECT_THROW(atlas.Result(), System::FormatException);
 }
 
-TEST(SpriteManager, ReleaseDropsTheSingleLoadsAndTheKeptSpritesNotTheCallersHandle) {
+TEST(SpriteManager, ReleaseDropsTheSingleLoadsButNeitherTheKeptSpritesNorTheCallersHandle) {
     Rig rig;
     auto load = rig.sprites->InitSpriteAtlas();
     ASSERT_TRUE(rig.RunUntilDone(load));
@@ -186,19 +186,23 @@ TEST(SpriteManager, ReleaseDropsTheSingleLoadsAndTheKeptSpritesNotTheCallersHand
     auto single = rig.sprites->LoadSpriteAtlas(Norq::FNVHashCode::GetStableHash64("/single"));
     rig.driver.RunUntil([&] { return single.IsCompleted(); }, 20);
     const size_t operations = AssetStore::LiveOperationCount();
-    std::weak_ptr<Sprite> kept = rig.sprites->GetSprite("Extra");
+    auto extra = rig.sprites->GetSprite("Extra");
+    auto none = rig.sprites->GetSprite("None");
 
     rig.sprites->ReleaseSpriteAtlas();
     EXPECT_EQ(AssetStore::LiveOperationCount(), operations - 1);
     EXPECT_TRUE(load.IsValid()) << "the caller releases its own handle";
-    AssetStore::Release(load);
-    EXPECT_TRUE(kept.expired()) << "the service no longer keeps the sprites";
-    EXPECT_THROW(rig.sprites->GetSprite("Extra"), System::KeyNotFoundException);
+    EXPECT_EQ(rig.sprites->GetSprite("Extra"), extra) << "the kept sprites stay while their atlases are loaded";
     rig.sprites->ReleaseSpriteAtlas();  // nothing left: nothing happens
 
-    // Loaded again, the table fills again; the locations stayed.
-    rig.LoadAtlases();
-    EXPECT_EQ(rig.sprites->GetSprite("Extra")->Name(), "Extra(Clone)");
+    // Nor after the caller's release of the label's load: the names stay known (a
+    // destroyed one would fall back to "None"), never a missing-key error.
+    AssetStore::Release(load);
+    EXPECT_EQ(rig.sprites->GetSprite("Extra"), extra);
+    EXPECT_EQ(rig.sprites->GetSprite("None"), none);
+    EXPECT_THAT(rig.errors, IsEmpty());
+
+    // The locations stayed.
     auto again = rig.sprites->LoadSpriteAtlas(Norq::FNVHashCode::GetStableHash64("/single"));
     rig.driver.RunUntil([&] { return again.IsCompleted(); }, 20);
     EXPECT_TRUE(again.Result());

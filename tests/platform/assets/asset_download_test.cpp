@@ -91,6 +91,7 @@ TEST_P(SizeAndProgress, SizeThenRisingProgressThenNothingLeft) {
     EXPECT_EQ(local.Result(), 0);
 
     auto download = AssetStore::DownloadDependenciesAsync("GameAsset");
+    EXPECT_EQ(download.GetDownloadStatus().TotalBytes, total);  // known before the first frame
     std::vector<int64_t> seen;
     std::vector<float> percents;
     ASSERT_TRUE(PumpUntil(rig.driver, [&] {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -56,6 +57,38 @@ TEST(Module, LoadFromImageInMemory) {
     EXPECT_EQ(module->GetName(), "hotfixproject_dll");
     CheckModule(module);
     EXPECT_EQ(Assembly::GetAssemblies().front(), Assembly::Host());
+}
+
+TEST(Module, EachImageInMemoryLoadsAsAModuleOfItsOwn) {
+    // The loader knows a module by the path it was opened under; a second image must
+    // not be taken for the first one.
+    std::ifstream in(NORQ_TEST_MODULE, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Assembly* first = Assembly::Load(image, "first");
+    Assembly* second = Assembly::Load(image, "second");
+    ASSERT_NE(first, second);
+    CheckModule(first);
+    CheckModule(second);
+}
+
+TEST(Module, TheCheckReadsTheSealedCopyThatLoads) {
+    std::ifstream in(NORQ_TEST_MODULE, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t before = Assembly::GetAssemblies().size();
+    auto refuse = [](std::span<const uint8_t>) { throw InvalidOperationException("refused"); };
+    EXPECT_THROW(Assembly::Load(image, "refused", refuse), InvalidOperationException);
+    EXPECT_EQ(Assembly::GetAssemblies().size(), before);
+
+    // Whatever happens to the caller's buffer once the check has passed, the loader
+    // reads the bytes the check read.
+    const std::vector<uint8_t> original = image;
+    Assembly* module = Assembly::Load(image, "checked", [&](std::span<const uint8_t> sealed) {
+        EXPECT_NE(sealed.data(), image.data());
+        EXPECT_TRUE(std::ranges::equal(sealed, original));
+        std::fill(image.begin(), image.end(), uint8_t{0});
+    });
+    EXPECT_EQ(Assembly::GetAssemblies().size(), before + 1);
+    CheckModule(module);
 }
 
 TEST(Module, NotAModuleIsAnIoError) {

@@ -2,6 +2,8 @@
 // harness builds and runs everywhere; coverage-guided runs need clang (NORQ_FUZZ).
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <random>
 #include <vector>
 
@@ -30,6 +32,20 @@ std::vector<uint8_t> ValidStore() {
     a.Update(BsonDocument{{"_id", 3}, {"name", "changed"}});
     a.Delete(BsonValue(5));
     return stream->ToArray();
+}
+
+// Gives every record that still fits its checksum again, so mutated contents reach the
+// document checks instead of stopping at the first checksum mismatch.
+void Reseal(std::vector<uint8_t>& store) {
+    for (size_t at = 8; at + 8 <= store.size();) {
+        const uint32_t length =
+            store[at] | store[at + 1] << 8 | store[at + 2] << 16 | static_cast<uint32_t>(store[at + 3]) << 24;
+        if (length > store.size() - at - 8) return;
+        const uint32_t crc =
+            static_cast<uint32_t>(crc32(crc32(0L, store.data() + at, 4), store.data() + at + 8, length));
+        for (int i = 0; i < 4; ++i) store[at + 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        at += 8 + length;
+    }
 }
 
 TEST(DocDbFuzzHarness, SeededMutationsOfAValidStore) {
@@ -61,6 +77,8 @@ TEST(DocDbFuzzHarness, SeededMutationsOfAValidStore) {
                 case 6: input.erase(input.begin() + below(input.size())); break;
             }
         }
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+        Reseal(input);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
     for (int round = 0; round < 100; ++round) {

@@ -1,4 +1,6 @@
+#include <bson/bson.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -306,6 +308,135 @@ TEST(DocDbStore, AWriterKilledWithSigkillLosesAtMostItsLastRecord) {
     EXPECT_TRUE(db.GetCollection("log").FindById(BsonValue(-1)));
     file->Dispose();
     std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The checksum field of every record is zlib's crc32 of its length field and body: the
+// stored format other builds read.
+TEST(DocDbStore, EachRecordsChecksumIsZlibsCrc32OfItsLengthAndBody) {
+    const History h = WriteHistory();
+    ASSERT_GT(h.ends.size(), 2u);
+    for (size_t r = 0; r + 1 < h.ends.size(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const uint8_t* rec = h.bytes.data() + h.ends[r];
+        const uint32_t length = rec[0] | rec[1] << 8 | rec[2] << 16 | uint32_t{rec[3]} << 24;
+        ASSERT_EQ(h.ends[r] + 8 + static_cast<int64_t>(length), h.ends[r + 1]);
+        const uint32_t stored = rec[4] | rec[5] << 8 | rec[6] << 16 | uint32_t{rec[7]} << 24;
+        EXPECT_EQ(stored, crc32(crc32(0L, rec, 4), rec + 8, length));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void AppendNested(bson_t* parent, int levels) {
+    if (levels == 0) return;
+    bson_t child;
+    bson_append_document_begin(parent, "d", 1, &child);
+    AppendNested(&child, levels - 1);
+    bson_append_document_end(parent, &child);
+}
+
+std::vector<uint8_t> BsonBytes(const bson_t* b) {
+    const uint8_t* data = bson_get_data(b);
+    return std::vector<uint8_t>(data, data + b->len);
+}
+
+// One record with a correct checksum around whatever body it is given.
+std::vector<uint8_t> SealedRecord(uint8_t op, const std::string& name, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> body{op, static_cast<uint8_t>(name.size())};
+    body.insert(body.end(), name.begin(), name.end());
+    body.insert(body.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> record(8);
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    for (int i = 0; i < 4; ++i) record[i] = static_cast<uint8_t>(length >> (8 * i));
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, record.data(), 4), body.data(), length));
+    for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    record.insert(record.end(), body.begin(), body.end());
+    return record;
+}
+
+// A checksum guards against torn writes, not against crafted bytes: a record whose
+// checksum is right is still checked whole, and refused as damage wherever it stands.
+TEST(DocDbStore, ARecordWithARightChecksumAndBadContentsIsDamage) {
+    const std::vector<uint8_t> good = BsonDocument{{"_id", 7}, {"name", "小明"}}.ToBson();
+    auto crafted = [](auto&& fill) {
+        bson_t b = BSON_INITIALIZER;
+        fill(&b);
+        std::vector<uint8_t> bytes = BsonBytes(&b);
+        bson_destroy(&b);
+        return bytes;
+    };
+    std::vector<uint8_t> overrun = good;
+    overrun[0] = static_cast<uint8_t>(overrun[0] + 1);  // the document claims a byte it lacks
+    std::vector<uint8_t> trailing = good;
+    trailing.push_back(0);  // a byte after the document
+    std::vector<uint8_t> deep = crafted([](bson_t* b) {
+        BSON_APPEND_INT32(b, "_id", 1);
+        AppendNested(b, kMaxDocumentDepth + 1);
+    });
+    struct Case {
+        const char* what;
+        uint8_t op;
+        std::string name;
+        std::vector<uint8_t> payload;
+    };
+    const Case cases[] = {
+        {"an unknown record kind", 3, "a", good},
+        {"a collection name that is not UTF-8", 1, "\xC3\x28", good},
+        {"a document longer than its record", 1, "a", overrun},
+        {"a byte after the document", 1, "a", trailing},
+        {"a document without an _id", 1, "a", BsonDocument{{"name", "x"}}.ToBson()},
+        {"an _id that cannot be an id", 1, "a", BsonDocument{{"_id", 1.5}}.ToBson()},
+        {"a text that is not UTF-8", 1, "a",
+         crafted([](bson_t* b) {
+             BSON_APPEND_INT32(b, "_id", 1);
+             bson_append_utf8(b, "t", 1, "\xED\xA0\x80", 3);
+         })},
+        {"a name that is not UTF-8", 1, "a",
+         crafted([](bson_t* b) {
+             BSON_APPEND_INT32(b, "_id", 1);
+             bson_append_int32(b, "\xC0\xAF", 2, 1);
+         })},
+        {"a kind the store does not hold", 1, "a",
+         crafted([](bson_t* b) {
+             BSON_APPEND_INT32(b, "_id", 1);
+             BSON_APPEND_REGEX(b, "r", "^a", "i");
+         })},
+        {"nesting too deep", 1, "a", deep},
+        {"a delete of an unindexable id", 2, "a", BsonDocument{{"_id", true}}.ToBson()},
+    };
+    const History h = WriteHistory();
+    const std::vector<uint8_t> after = SealedRecord(1, "a", BsonDocument{{"_id", 100}}.ToBson());
+    for (const Case& c : cases) {
+        for (const bool last : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (last ? ", the last record" : ", before another"));
+            std::vector<uint8_t> bytes = h.bytes;
+            const std::vector<uint8_t> bad = SealedRecord(c.op, c.name, c.payload);
+            bytes.insert(bytes.end(), bad.begin(), bad.end());
+            if (!last) bytes.insert(bytes.end(), after.begin(), after.end());
+            auto stream = StreamOf(bytes);
+            try {
+                DocumentDatabase db(stream);
+                ADD_FAILURE() << "opened";
+            } catch (const System::IOException& e) {
+                EXPECT_NE(std::string(e.Message()).find("offset " + std::to_string(h.bytes.size())), std::string::npos)
+                    << e.Message();
+            }
+            EXPECT_EQ(stream->ToArray(), bytes);
+        }
+    }
+    // The same frame around a sound document opens.
+    std::vector<uint8_t> bytes = h.bytes;
+    const std::vector<uint8_t> sound = SealedRecord(1, "a", good);
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    auto stream = StreamOf(bytes);
+    DocumentDatabase db(stream);
+    EXPECT_EQ(db.GetCollection("a").FindById(BsonValue(7)), (BsonDocument{{"_id", 7}, {"name", "小明"}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "hotfix_rig.h"
 #include "platform/core/exceptions.h"
 #include "startup/hotfix/attribute_filter.h"
@@ -112,6 +114,32 @@ TEST(AttributeFilterTest, AllHandlesSeeATypeBeforeTheNextAndDisposeEmptiesTheLis
     EXPECT_EQ(filter.Count(), 0u);
     filter.Filter(System::TypeOf<int32_t>());
     EXPECT_EQ(seen.size(), 4u);
+}
+
+// A handle that runs a callback of the test's.
+class CallingHandle : public Main::AttributeFilterHandle {
+public:
+    explicit CallingHandle(std::function<void()> call) : call_(std::move(call)) {}
+    void Handle(const System::Type*) override { call_(); }
+
+private:
+    std::function<void()> call_;
+};
+
+TEST(AttributeFilterTest, AHandleMayDisposeOrDropTheFilterThatCallsIt) {
+    Strings seen;
+    auto filter = std::make_shared<Main::AttributeFilter>();
+    filter->AddHandle(std::make_shared<CallingHandle>([&] { filter->Dispose(); }));
+    filter->AddHandle(std::make_shared<RecordingHandle>("b", seen));
+    filter->Filter(System::TypeOf<int32_t>());  // the handles counted at the start all run
+    EXPECT_EQ(seen, (Strings{"b Int32"}));
+    EXPECT_EQ(filter->Count(), 0u);
+
+    filter->AddHandle(std::make_shared<CallingHandle>([&] { filter.reset(); }));
+    filter->AddHandle(std::make_shared<RecordingHandle>("c", seen));
+    filter->Filter(System::TypeOf<int32_t>());
+    EXPECT_EQ(seen, (Strings{"b Int32", "c Int32"}));
+    EXPECT_FALSE(filter);
 }
 
 TEST(AttributeFilterTest, HandlesNeedTheSessionServiceAndTheEventHandleNothing) {

@@ -21,11 +21,36 @@ protected:
     }
 };
 
+// Listens by the layer mask it is given.
+class MaskWatcher : public Listener<MaskWatcher> {
+    NORQ_OBJECT(MaskWatcher)
+public:
+    MaskWatcher() = default;
+    static constexpr auto kMask = UIType::deflat;  // unused: the mask below answers
+    static std::vector<std::string> Names() { return {}; }
+    ::Norq::Game::UIType OpenListeningType() const override { return mask; }
+    ::Norq::Game::UIType CloseListeningType() const override { return mask; }
+    ::Norq::Game::UIType mask = ::Norq::Game::UIType::deflat;
+};
+
+// A panel of the layer it is given.
+class AnyLayerPanel : public Game::AGuiBase {
+    NORQ_OBJECT(AnyLayerPanel)
+public:
+    AnyLayerPanel() = default;
+    ::Norq::Game::UIType UIType() const override { return layer; }
+    Game::UIType layer = Game::UIType::deflat;
+};
+
 }  // namespace Norq::ManagerTests
 
 NORQ_TYPE(Norq::ManagerTests::RaisingWatcher) {
     b.Base<Norq::Game::AGuiBase>().Interfaces<Norq::Game::IOpenUIEvent, Norq::Game::ICloseUIEvent>().Ctor<>();
 }
+NORQ_TYPE(Norq::ManagerTests::MaskWatcher) {
+    b.Base<Norq::Game::AGuiBase>().Interfaces<Norq::Game::IOpenUIEvent, Norq::Game::ICloseUIEvent>().Ctor<>();
+}
+NORQ_TYPE(Norq::ManagerTests::AnyLayerPanel) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
 
 namespace Norq::ManagerTests {
 namespace {
@@ -58,6 +83,33 @@ TEST(UIEventHandler, ListenersHearByNameThenByLayer) {
     rig.manager->ReleaseUI(T_<WindowWatcher>());
     (void)rig.manager->OpenUI(T_<BagWindow>(), false);
     EXPECT_THAT(TakeLog(), ElementsAre("WindowWatcher.UnloadUI", "BagWindow.OpenUI")) << "released: hears nothing";
+}
+
+TEST(UIEventHandler, ALayerMaskHearsItsSetBitsExceptGuidelineAndDeflat) {
+    struct Case {
+        UIType mask, opened;
+        int heard;
+    };
+    for (const auto& c : {Case{UIType::MainUI | UIType::WindowUI, UIType::MainUI, 1},
+                          Case{UIType::MainUI | UIType::WindowUI, UIType::WindowUI, 1},
+                          Case{UIType::MainUI | UIType::WindowUI, UIType::PageUI, 0},
+                          Case{UIType::ControllerUI | UIType::LoadingUI, UIType::LoadingUI, 1},
+                          Case{UIType::Guideline, UIType::Guideline, 0},
+                          Case{UIType::deflat, UIType::deflat, 0}}) {
+        SCOPED_TRACE(Game::ToText(c.mask) + " hearing " + Game::ToText(c.opened));
+        ManagerRig rig;
+        Game::UIEventHandler handler;
+        auto watcher = std::make_shared<MaskWatcher>();
+        watcher->mask = c.mask;
+        auto panel = std::make_shared<AnyLayerPanel>();
+        panel->layer = c.opened;
+        handler.LoaderUI(watcher);
+        handler.OpenUI(panel);
+        handler.CloseUI(panel);
+        const Journal log = TakeLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "MaskWatcher.heardOpen:AnyLayerPanel"), c.heard);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "MaskWatcher.heardClose:AnyLayerPanel"), c.heard);
+    }
 }
 
 TEST(UIEventHandler, ALoadedListenerIsRegisteredOnce) {

@@ -46,6 +46,15 @@ using Game::UIHelper;
 using MarletEngine::SceneObject;
 using ::testing::ElementsAre;
 
+// A 200 x 100 rectangle (under `parent` when given).
+std::shared_ptr<MarletEngine::RectTransform> MakeRect(const std::string& name,
+                                                      const std::shared_ptr<MarletEngine::RectTransform>& parent) {
+    auto rect = SceneObject::Create(name)->AddComponent<MarletEngine::RectTransform>();
+    rect->SetSizeDelta({200, 100});
+    if (parent) rect->SetParent(parent, false);
+    return rect;
+}
+
 struct ExtensionRig : ManagerRig {
     ExtensionRig() { ListenToEvents(); }
 };
@@ -190,6 +199,24 @@ TEST(UIHelper, SelfAdaptionFitsTheAnchorsToTheSafeArea) {
         EXPECT_EQ(rect->AnchorMax(), c.max);
         EXPECT_EQ(rect->AnchoredPosition(), MarletEngine::Vector2(4, 5)) << "offsets stay";
     }
+}
+
+TEST(UIHelper, SetUIParentKeepsSizeAnchoredPositionAndScale) {
+    ManagerRig rig;
+    auto from = MakeRect("From", nullptr);
+    from->SetAnchoredPosition3D({-300, 200, 0});
+    auto to = MakeRect("To", nullptr);
+    to->SetAnchoredPosition3D({250, -400, 0});
+    to->SetLocalScale({2, 2, 1});
+    auto self = MakeRect("Self", from);
+    self->SetSizeDelta({120, 80});
+    self->SetAnchoredPosition3D({30, 40, 5});
+    self->SetLocalScale({0.5f, 0.5f, 1});
+    UIHelper::SetUIParent(to, self);
+    EXPECT_EQ(self->Parent(), to);
+    EXPECT_EQ(self->SizeDelta(), MarletEngine::Vector2(120, 80));
+    EXPECT_EQ(self->AnchoredPosition3D(), MarletEngine::Vector3(30, 40, 5));
+    EXPECT_EQ(self->LocalScale(), MarletEngine::Vector3(0.5f, 0.5f, 1));
 }
 
 TEST(UIHelper, LoaderUIPlacesAnInstanceUnderTheParentKeepingItsLayout) {

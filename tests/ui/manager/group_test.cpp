@@ -28,10 +28,12 @@ class SideGroup : public Game::UIGroup {
     NORQ_OBJECT(SideGroup)
 public:
     SideGroup() = default;
+    // When set, the loading step waits for it.
+    std::shared_ptr<Game::TaskCompletionSource<>> gate;
 
 protected:
     std::vector<const System::Type*> LoaderUIs() override { return {System::TypeOf<SideMenu>()}; }
-    Game::ValueTask<> UIGroupLoader() override { return {}; }
+    Game::ValueTask<> UIGroupLoader() override { return gate ? gate->Task() : Game::ValueTask<>(); }
 };
 
 class QuietGroup : public Game::UIGroup {
@@ -122,6 +124,20 @@ TEST(UIGroups, LoadCompletesAfterThePanelsAndTheChildGroups) {
     EXPECT_EQ(again.Result(), rig.group);
     EXPECT_THAT(TakeLog(), ElementsAre()) << "nothing loaded again";
     EXPECT_EQ(rig.loaderHelper->added, 3);
+}
+
+TEST(UIGroups, LoadWaitsForAChildGroupStillLoading) {
+    GroupRig rig;
+    auto gate = std::make_shared<Game::TaskCompletionSource<>>();
+    std::dynamic_pointer_cast<SideGroup>(rig.side)->gate = gate;
+    auto load = rig.manager->TryLoaderGroup<ShopGroup>();
+    rig.driver.StepFrames(10);
+    EXPECT_EQ(rig.group->CurrentAllUIBase().size(), 2u) << "its own panels are in";
+    EXPECT_FALSE(load.IsCompleted()) << "the child group is still loading";
+    gate->TrySetResult();
+    ASSERT_TRUE(rig.Run(load));
+    EXPECT_EQ(load.Result(), rig.group);
+    EXPECT_THAT(Names(rig.side->CurrentAllUIBase()), ElementsAre("SideMenu"));
 }
 
 TEST(UIGroups, OpenHideShowCloseReachEveryPanelAndChild) {

@@ -17,6 +17,7 @@ NORQ_TYPE(Norq::ManagerTests::Odd_Page) { b.Base<Norq::Game::AGuiBase>().Ctor<>(
 NORQ_TYPE(Norq::ManagerTests::NoticeMessage) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
 NORQ_TYPE(Norq::ManagerTests::BagWindow) { b.Base<Norq::Game::AStackUI>().Ctor<>(); }
 NORQ_TYPE(Norq::ManagerTests::BrokenPage) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
+NORQ_TYPE(Norq::ManagerTests::SlowPage) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
 NORQ_TYPE(Norq::ManagerTests::NotAPanel) { b.Ctor<>(); }
 #define NORQ_TEST_LISTENER_TYPE(Name)                                                                   \
     NORQ_TYPE(Norq::ManagerTests::Name) {                                                               \
@@ -49,6 +50,17 @@ Game::ValueTask<> BrokenPage::InitUI() {
     return {};
 }
 
+std::shared_ptr<Game::TaskCompletionSource<>>& SlowPage::Gate() {
+    static std::shared_ptr<Game::TaskCompletionSource<>> gate;
+    return gate;
+}
+
+Game::ValueTask<> SlowPage::InitUI() {
+    Log().push_back("SlowPage.InitUI");
+    Gate() = std::make_shared<Game::TaskCompletionSource<>>();
+    return Gate()->Task();
+}
+
 void ReleasingWatcher::Heard(const char* what, const Panel& guiBase) {
     Listener::Heard(what, guiBase);
     // Without template it got no manager of its own: take the service.
@@ -76,9 +88,10 @@ Platform::PackAsset Template(const std::string& file) {
 ManagerRig::ManagerRig(bool wake) {
     TakeLog();
     BrokenPage::Fail() = true;
+    SlowPage::Gate().reset();
     std::vector<Platform::PackAsset> templates;
     for (const char* file : {"ShopPage", "HomeMain", "Hint-Float", "SideMenu", "StoreFront", "RenamedPage", "Odd_Page",
-                             "BagWindow", "BrokenPage", "NoticeMessage", "ProgressScreen"}) {
+                             "BagWindow", "BrokenPage", "SlowPage", "NoticeMessage", "ProgressScreen"}) {
         templates.push_back(Template(file));
     }
     Pack({Bundle("ui.bundle", templates)});
@@ -111,6 +124,7 @@ void ManagerRig::Wake() {
 }
 
 ManagerRig::~ManagerRig() {
+    if (auto gate = std::exchange(SlowPage::Gate(), nullptr)) gate->TrySetCanceled();
     manager.reset();
     Game::World::ResetForTests();
     Game::NorqLog::Reset();

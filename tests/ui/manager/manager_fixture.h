@@ -101,6 +101,18 @@ protected:
     Game::ValueTask<> InitUI() override;
 };
 
+// InitUI waits for Gate() until the test completes it.
+class SlowPage : public Recording<Game::AGuiBase> {
+    NORQ_OBJECT(SlowPage)
+public:
+    SlowPage() = default;
+    ::Norq::Game::UIType UIType() const override { return ::Norq::Game::UIType::PageUI; }
+    static std::shared_ptr<Game::TaskCompletionSource<>>& Gate();
+
+protected:
+    Game::ValueTask<> InitUI() override;
+};
+
 // Not a panel.
 class NotAPanel : public virtual System::Object {
     NORQ_OBJECT(NotAPanel)

@@ -252,6 +252,27 @@ TEST(UIManagerPanels, AReleaseDuringTheFirstLoadFaultsItsRequests) {
     EXPECT_TRUE(MarletEngine::Alive(again->SceneObject())) << "a later load starts afresh";
 }
 
+TEST(UIManagerPanels, AReleaseWhileInitUIWaitsFaultsItsRequestsAndAnnouncesNothing) {
+    ManagerRig rig;
+    rig.ListenToEvents();
+    AssetOperationHandle handle;
+    auto load = rig.manager->LoaderUIAsync(T_<SlowPage>(), handle);
+    auto open = rig.manager->LoaderAndOpenUI(T_<SlowPage>(), false);
+    ASSERT_TRUE(rig.driver.RunUntil([] { return SlowPage::Gate() != nullptr; }, 20)) << "bound, InitUI waits";
+    const auto panel = rig.manager->TryGetUI(T_<SlowPage>());
+    rig.manager->ReleaseUI(T_<SlowPage>());
+    TakeLog();
+    SlowPage::Gate()->TrySetResult();
+    ASSERT_TRUE(load.IsCompleted());
+    ASSERT_TRUE(open.IsCompleted());
+    EXPECT_THROW((void)load.Result(), System::InvalidOperationException);
+    EXPECT_THROW((void)open.Result(), System::InvalidOperationException);
+    EXPECT_THAT(TakeLog(), ElementsAre()) << "no load or open notice after the release";
+    const auto pages = rig.manager->GetHandler(UIType::PageUI);
+    EXPECT_FALSE(pages->IsOpen(panel)) << "a released panel must not enter the layer";
+    EXPECT_TRUE(pages->ShowTables().empty());
+}
+
 TEST(UIManagerPanels, APanelReleasedByItsLoadNoticeLeavesNoListenerBehind) {
     ManagerRig rig;
     rig.manager->SetOnUILoader(Game::UIPanelAction([&](Panel p) { rig.manager->ReleaseUI(p); }));
@@ -376,6 +397,8 @@ TEST(UIManagerPanels, TemplatesAreFoundByClassNameOrTheirRename) {
     int lines = 0;
     for (const auto& line : rig.engineLog.Sink().Texts()) lines += line.find("has no canvas group") != std::string::npos;
     EXPECT_EQ(lines, 2) << "logged by the panel's open and again by the open by class";
+    rig.manager->ReleaseUI(T_<Odd_Page>());
+    EXPECT_FALSE(rig.manager->IsLoader(T_<Odd_Page>())) << "released in one call";
 }
 
 // ---------------------------------------------------------------------------

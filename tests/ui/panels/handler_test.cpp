@@ -98,6 +98,32 @@ TEST(LayerHandlers, ClosingAndReleasingLeaveTheTables) {
     EXPECT_EQ(rig.Take(), Journal{}) << "nothing of the released panel runs";
 }
 
+TEST(LayerHandlers, APanelNamedByItsEntryInTheHandlersOwnListsIsTheOneAffected) {
+    struct Case {
+        const char* name;
+        void (*call)(Game::PageUiHandler&);
+        std::string expected;  // a, b: "+" open and shown, "~" open and hidden, "-" closed
+    };
+    const Case cases[] = {
+        {"close", [](Game::PageUiHandler& h) { h.CloseUI(h.CurrentShowUIMap()[0]); }, "-+"},
+        {"hide", [](Game::PageUiHandler& h) { h.HideUI(h.ShowTables()[0]); }, "~+"},
+        {"remove", [](Game::PageUiHandler& h) { h.RemoveUI(h.CurrentShowUIMap()[0]); }, "++"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        auto a = rig.Page("a", 0), b = rig.Page("b", 1);
+        rig.Open(a);
+        rig.Open(b);
+        c.call(*rig.handler);
+        std::string states;
+        for (const auto& p : {a, b}) states += !p->IsActivate() ? '-' : (p->IsShow() ? '+' : '~');
+        EXPECT_EQ(states, c.expected);
+        EXPECT_EQ(Names(rig.handler->ShowTables()), std::vector<std::string>{"b"});
+        EXPECT_TRUE(rig.handler->IsOpen(b));
+    }
+}
+
 TEST(LayerHandlers, APanelsCallbackMayReleaseAnotherDuringAWholeLayerWalk) {
     PageRig rig;
     auto a = rig.Page("a", 0), b = rig.Page("b", 1);
@@ -206,6 +232,19 @@ TEST(WindowLayer, ClearStackAndSoloRedirection) {
     EXPECT_EQ(WindowRig::States({a, n, clear, solo}), "---+") << "everything else closed";
     EXPECT_TRUE(rig.handler->IsOpen(solo)) << "in the open set, not on the stack";
     EXPECT_THROW(rig.handler->CloseUI(solo), System::Exception) << "a stack window off the stack cannot close";
+}
+
+TEST(WindowLayer, AWindowNamedByItsOpenSetEntryIsTheOneRemoved) {
+    WindowRig rig;
+    auto a = rig.Window("a", UiShowMode::Normal), b = rig.Window("b", UiShowMode::Normal);
+    rig.Open(a);
+    rig.Open(b);
+    rig.handler->RemoveUI(rig.handler->CurrentShowUIMap()[0]);
+    EXPECT_EQ(rig.handler->OpenUiMap(a), nullptr);
+    EXPECT_EQ(rig.handler->OpenUiMap(b), b);
+    EXPECT_TRUE(rig.handler->IsOpen(b));
+    rig.handler->CloseUI(rig.handler->CurrentShowUIMap()[0]);
+    EXPECT_EQ(WindowRig::States({a, b}), "+-");
 }
 
 TEST(WindowLayer, WindowsWithoutTemplateEachHaveTheirEntry) {

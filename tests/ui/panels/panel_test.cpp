@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/exceptions.h"
 #include "platform/log/engine_log.h"
 #include "panel_fixture.h"
@@ -138,6 +140,15 @@ TEST(PanelSteps, AMissingLocationIsLoggedAndTheOpenFailsNamingThePanel) {
     EXPECT_TRUE(panel->IsShow()) << "the flags change before the visibility is applied";
     EXPECT_EQ(rig.Take(), Journal{"p.OpenUI"}) << "no open callback";
 
+    // Opened in vain, it still closes and releases: there is nothing to hide.
+    panel->Close();
+    EXPECT_FALSE(panel->IsActivate());
+    EXPECT_FALSE(panel->IsShow());
+    (void)panel->Open();
+    panel->Unload();
+    EXPECT_TRUE(panel->IsUnload());
+    EXPECT_EQ(rig.Take(), (Journal{"p.CloseUI", "p:OnCloseUI", "p.OpenUI", "p:OnReleaseUI", "p.UnloadUI"}));
+
     // Never opened, it releases without a handle to release.
     auto other = rig.Make<PagePanel>("o", false);
     (void)other->LoadUIAsset(rig.canvas);
@@ -224,6 +235,93 @@ TEST(PanelSteps, HooksMayFailOrReleaseThePanel) {
     auto* raw = panel.get();
     (void)raw->Open();
     EXPECT_TRUE(weak.expired());
+}
+
+// Runs `inHook` at the start of each of its hooks.
+class DroppingPanel : public PagePanel {
+public:
+    std::function<void()> inHook;
+
+protected:
+    Game::ValueTask<> OpenUI() override {
+        Drop();
+        return PagePanel::OpenUI();
+    }
+    void CloseUI() override {
+        Drop();
+        PagePanel::CloseUI();
+    }
+    void HideUI() override {
+        Drop();
+        PagePanel::HideUI();
+    }
+    void ShowUI() override {
+        Drop();
+        PagePanel::ShowUI();
+    }
+
+private:
+    void Drop() {
+        if (auto f = std::exchange(inHook, nullptr)) f();
+    }
+};
+
+TEST(PanelSteps, EveryStepOutlivesAHookOrCallbackThatDropsThePanel) {
+    struct Case {
+        const char* step;
+        void (*prepare)(Game::AGuiBase&);
+        void (*run)(Game::AGuiBase&);
+        const char* callback;
+    };
+    const Case cases[] = {
+        {"Open", [](Game::AGuiBase&) {}, [](Game::AGuiBase& p) { (void)p.Open(); }, "b:OnOpenUI"},
+        {"Close", [](Game::AGuiBase& p) { (void)p.Open(); }, [](Game::AGuiBase& p) { p.Close(); }, "b:OnCloseUI"},
+        {"Hide", [](Game::AGuiBase& p) { (void)p.Open(); }, [](Game::AGuiBase& p) { p.Hide(); }, "b:OnHideUI"},
+        {"Show",
+         [](Game::AGuiBase& p) {
+             (void)p.Open();
+             p.Hide();
+         },
+         [](Game::AGuiBase& p) { p.Show(); }, "b:OnShowUI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        PanelRig rig;
+        auto panel = rig.Make<DroppingPanel>("b");
+        c.prepare(*panel);
+        rig.Take();
+        std::weak_ptr<DroppingPanel> weak = panel;
+        panel->inHook = [&panel] { panel.reset(); };
+        auto* raw = panel.get();
+        c.run(*raw);
+        EXPECT_TRUE(weak.expired());
+        const Journal log = rig.Take();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), c.callback) << "the step went on to its callback";
+    }
+
+    // Binding and releasing hand out the panel too.
+    PanelRig rig;
+    auto bound = rig.Make<PagePanel>("b", false);
+    bound->SetResourceLocation(rig.locations[0]);
+    auto handle = bound->LoadUIAsset(rig.canvas);
+    rig.content.RunUntilDone(handle);
+    const auto instance = Platform::AssetOperation<std::shared_ptr<MarletEngine::SceneObject>>(handle).Result();
+    instance->SetActive(true);
+    std::weak_ptr<PagePanel> weakBound = bound;
+    bound->OnLoadUI = System::Action<>([&bound] { bound.reset(); });
+    auto* rawBound = bound.get();
+    rawBound->InitUIObject(instance);
+    EXPECT_TRUE(weakBound.expired());
+    EXPECT_FALSE(instance->ActiveSelf()) << "bound inactive";
+
+    auto released = rig.Make<PagePanel>("r");
+    std::weak_ptr<PagePanel> weakReleased = released;
+    released->OnReleaseUI =
+        System::Action<std::shared_ptr<Game::AGuiBase>>([&released](std::shared_ptr<Game::AGuiBase>) { released.reset(); });
+    auto* rawReleased = released.get();
+    rawReleased->Unload();
+    EXPECT_TRUE(weakReleased.expired());
 }
 
 TEST(PanelKinds, LayersAndModes) {

@@ -40,7 +40,7 @@ NORQ_TYPE(Hotfix::HotfixMain) {
     b.StaticMethod("StartUp", [] { Hotfix::Journal("StartUp"); });
 #endif
 #if defined(HIDDEN_ENTRIES)
-    // Found by neither lookup: an instance Main and a non-public StartUp.
+    // Found by neither lookup: an instance Main and a non-public Update.
     b.Method("Main", BindingFlags::Public | BindingFlags::Instance, {},
              [](const System::ObjectPtr&, const System::ArgumentList&) -> System::ObjectPtr {
                  Hotfix::Journal("instance Main");
