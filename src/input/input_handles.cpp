@@ -12,7 +12,9 @@ NORQ_TYPE(Main::MainProject::Handle::ButtonHandle) {
                     MarletEngine::EventSystems::IPointerUpHandler>()
         .Ctor<>();
 }
-NORQ_FIELDS(Main::MainProject::Handle::ButtonHandle) { f.Field("IsCanClick", &Main::MainProject::Handle::ButtonHandle::IsCanClick); }
+NORQ_FIELDS(Main::MainProject::Handle::ButtonHandle) {
+    f.Field("IsCanClick", &Main::MainProject::Handle::ButtonHandle::IsCanClick);
+}
 NORQ_TYPE(Main::MainProject::Handle::DragClickHandle) {
     b.Base<MarletEngine::ScriptComponent>().Interfaces<MarletEngine::IColliderPressHandler>().Ctor<>();
 }

@@ -77,10 +77,14 @@ void TouchAnimation::MoveTo(Vector2 screenPosition) {
         const auto camera = _MessageConvas->RenderMode() == MarletEngine::RenderMode::ScreenSpaceOverlay
                                 ? nullptr
                                 : _MessageConvas->WorldCamera();
-        if (!MarletEngine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPosition, camera, local))
+        using MarletEngine::RectTransformUtility;
+        if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPosition, camera, local)) {
             local = Vector2();
+        }
     }
-    if (auto own = std::dynamic_pointer_cast<MarletEngine::RectTransform>(GetTransform())) own->SetAnchoredPosition(local);
+    if (auto own = std::dynamic_pointer_cast<MarletEngine::RectTransform>(GetTransform())) {
+        own->SetAnchoredPosition(local);
+    }
 }
 
 System::Collections::Iterator TouchAnimation::TouchFramesRoutine() {

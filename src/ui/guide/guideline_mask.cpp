@@ -64,8 +64,8 @@ Vector2 GuidelineMaskBase::WorldToCanvasPos(const std::shared_ptr<MarletEngine::
 Vector4 GuidelineMaskBase::GetUIWorldCornersPoint(const std::shared_ptr<MarletEngine::RectTransform>& rectTransform) {
     if (!rectTransform) throw System::NullReferenceException("The mask target is missing.");
     Corners = rectTransform->GetWorldCorners();
-    const Vector3 mid(Corners[0].x + (Corners[3].x - Corners[0].x) / 2, Corners[0].y + (Corners[1].y - Corners[0].y) / 2,
-                      0);
+    const Vector3 mid(Corners[0].x + (Corners[3].x - Corners[0].x) / 2,
+                      Corners[0].y + (Corners[1].y - Corners[0].y) / 2, 0);
     const Vector2 p = WorldToCanvasPos(_canvas, mid);
     return {p.x, p.y, 0, 0};
 }
@@ -167,7 +167,9 @@ void GuidelineRoundMask::InitMask(Vector4 centerMat, bool) {
     material.SetFloat("_Slider", currentRadius);
 }
 
-void GuidelineRoundMask::Update() { Shrink(currentRadius, radius, shrinkVelocity, ShrinkTime, "_Slider", Material.get()); }
+void GuidelineRoundMask::Update() {
+    Shrink(currentRadius, radius, shrinkVelocity, ShrinkTime, "_Slider", Material.get());
+}
 
 std::string GuidelineRoundMask::DumpState() const {
     return System::Format("radius={0} target={1}", currentRadius, radius);

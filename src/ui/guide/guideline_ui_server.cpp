@@ -126,7 +126,8 @@ ValueTask<std::shared_ptr<AGuiBase>> GuidelineUIServer::OpenGuideBox() {
     // derived from GuidelineUI. Without one, the open by class says why it has none.
     if (auto manager = std::dynamic_pointer_cast<UIManager>(_uiManager)) {
         for (const auto& panel : manager->LoadedPanels()) {
-            if (System::TypeOf<GuidelineUI>()->IsAssignableFrom(panel->GetType())) return _uiManager->OpenUI(panel, false);
+            if (System::TypeOf<GuidelineUI>()->IsAssignableFrom(panel->GetType()))
+                return _uiManager->OpenUI(panel, false);
         }
     }
     return _uiManager->OpenUI(System::TypeOf<GuidelineUI>(), false);
@@ -149,11 +150,12 @@ ValueTask<std::shared_ptr<ReferenceManager>> GuidelineUIServer::WaitUIOpen() {
     auto source = std::make_shared<ReferenceSource>();
     waitSource_ = source;
     std::weak_ptr<ReferenceSource> weakSource = source;
-    _onOpenUI = System::Action<std::shared_ptr<ReferenceManager>>([this, weakSource](std::shared_ptr<ReferenceManager> r) {
-        _onOpenUI = nullptr;
-        if (waitSource_ == weakSource.lock()) waitSource_.reset();
-        if (auto s = weakSource.lock()) s->TrySetResult(std::move(r));
-    });
+    _onOpenUI = System::Action<std::shared_ptr<ReferenceManager>>(
+        [this, weakSource](std::shared_ptr<ReferenceManager> r) {
+            _onOpenUI = nullptr;
+            if (waitSource_ == weakSource.lock()) waitSource_.reset();
+            if (auto s = weakSource.lock()) s->TrySetResult(std::move(r));
+        });
     auto task = source->Task();
     // Already open: the wait is over at once.
     if (auto manager = std::dynamic_pointer_cast<UIManager>(_uiManager)) {
