@@ -38,7 +38,9 @@ struct EffectRig {
         Norq::Platform::UiHost::Layout();
         for (int i = 0; i < frameCount; ++i) {
             frames.push_back(std::make_shared<Sprite>());
-            frames.back()->SetName("f" + std::to_string(i));
+            std::string name = "f";  // appended: g++ 12 warns falsely on "f" + to_string
+            name += std::to_string(i);
+            frames.back()->SetName(name);
         }
         if (init) effect->Init(frames);
     }
