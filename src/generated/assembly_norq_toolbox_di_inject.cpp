@@ -9,6 +9,8 @@
 #include "toolbox/pool/object_pool_manger.h"
 #include "toolbox/scene/game_scene_manager.h"
 #include "toolbox/web/web_net_manager.h"
+#include "ui/guide/guideline_mask_manager.h"
+#include "ui/guide/guideline_ui_server.h"
 #include "ui/ui_event_handler.h"
 
 namespace NorqTool::DI::AssemblyNorq {
@@ -17,6 +19,8 @@ using Norq::ServiceCollectionDescriptorExtensions;
 using namespace Norq::Game;
 
 void ToolboxDiInject::Registered(const std::shared_ptr<Norq::IServiceCollection>& collection) {
+    ServiceCollectionDescriptorExtensions::TryAddSingleton<IGuidelineUIServer>(
+        collection, Norq::ServiceFactory(&Norq_Game_GuidelineUIServer_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<ILoaderHelper, LoaderHelper>(collection);
     try {
         Norq::DiInjectHelper::AddConstruction(
@@ -26,6 +30,8 @@ void ToolboxDiInject::Registered(const std::shared_ptr<Norq::IServiceCollection>
         // A second Init: the key is taken and the first adapter stays, as every other
         // registration of a second Init is skipped.
     }
+    ServiceCollectionDescriptorExtensions::TryAddSingleton<IGuidelineMaskManager>(
+        collection, Norq::ServiceFactory(&Norq_Game_GuidelineMaskManager_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<IGameSceneManager>(collection,
                                                                               Norq::ServiceFactory(&Norq_Game_GameSceneManager_0));
     ServiceCollectionDescriptorExtensions::TryAddSingleton<IWebNetManager>(collection, Norq::ServiceFactory(&Norq_Game_WebNetManager_0));
@@ -39,6 +45,14 @@ void ToolboxDiInject::Init() {
     const auto container = Norq::ContainerManager::BaseContainer();
     Registered(container->ServiceCollection());
     (void)container->DefaultServiceProvider();
+}
+
+System::ObjectPtr ToolboxDiInject::Norq_Game_GuidelineUIServer_0(const std::shared_ptr<Norq::IServiceProvider>& p) {
+    return Norq::Generated::Construct<GuidelineUIServer>(p);
+}
+
+System::ObjectPtr ToolboxDiInject::Norq_Game_GuidelineMaskManager_0(const std::shared_ptr<Norq::IServiceProvider>& p) {
+    return Norq::Generated::Construct<GuidelineMaskManager>(p);
 }
 
 System::ObjectPtr ToolboxDiInject::Norq_Game_GameSceneManager_0(const std::shared_ptr<Norq::IServiceProvider>& p) {

@@ -22,6 +22,8 @@ public:
     static constexpr const char* LoaderHelperKey = "Norq_Game_LoaderHelper_Norq_Game_IUIManager";
 
 private:
+    static System::ObjectPtr Norq_Game_GuidelineUIServer_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
+    static System::ObjectPtr Norq_Game_GuidelineMaskManager_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Norq_Game_GameSceneManager_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Norq_Game_WebNetManager_0(const std::shared_ptr<Norq::IServiceProvider>& provider);
     static System::ObjectPtr Norq_Game_UIEventHandler_0(const std::shared_ptr<Norq::IServiceProvider>& provider);

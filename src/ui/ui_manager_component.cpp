@@ -185,6 +185,18 @@ UIManager::Panel UIManager::FindPanel(const System::Type* type) const {
     return it == _guiMap.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<AGuiBase>> UIManager::LoadedPanels() const {
+    std::vector<Panel> loaded;
+    for (const auto& [type, panel] : _guiMap) {
+        if (loading_.count(panel.get()) != 0) continue;
+        if (panel->IsNotLoadSceneObject() || MarletEngine::Alive(panel->SceneObject())) loaded.push_back(panel);
+    }
+    // The map has no order of its own: a choice among these must not depend on it.
+    std::sort(loaded.begin(), loaded.end(),
+              [](const Panel& a, const Panel& b) { return a->GetType()->FullName() < b->GetType()->FullName(); });
+    return loaded;
+}
+
 ValueTask<> UIManager::LoadResourceLocations(std::string assetsTag) {
     if (!_addressableGetPathHelper) throw System::NullReferenceException();
     return _addressableGetPathHelper->LoadResourceLocations(std::move(assetsTag), nullptr);

@@ -114,6 +114,9 @@ public:
     const std::shared_ptr<MarletEngine::Camera>& UICamera() const { return uiCamera; }
     // The handler of a layer, or none.
     std::shared_ptr<AUITypeHandler> GetHandler(::Norq::Game::UIType uiType) const;
+    // The loaded panels (load over, instance bound), by class full name: for the guide,
+    // which looks panels up by a base class and by simple class name.
+    std::vector<std::shared_ptr<AGuiBase>> LoadedPanels() const;
     // The event handler, resolved (required) on first use.
     const std::shared_ptr<IUIEventHandler>& UiEventHandler();
 

@@ -16,6 +16,8 @@
 #include "platform/engine/frame_driver.h"
 #include "support/fake_ui_manager.h"
 #include "toolbox/assets/loader_helper.h"
+#include "ui/guide/guideline_mask_manager.h"
+#include "ui/guide/guideline_ui_server.h"
 
 namespace RegistrarTests {
 
@@ -43,7 +45,8 @@ TEST(RegistrarsTest, EntriesInOrderAndASecondInitAddsNothing) {
     const auto names = ServiceNames();
     EXPECT_THAT(names, ::testing::ElementsAre("ILoadingService", "IDBService", "ISessionService", "ILanguageSystem",
                                               "IDownLoaderAssetsService", "IAdService", "ISDKService",
-                                              "IVersionService", "ISpriteManager", "ILoaderHelper", "IGameSceneManager", "IWebNetManager", "IUIEventHandler",
+                                              "IVersionService", "ISpriteManager", "IGuidelineUIServer", "ILoaderHelper",
+                                              "IGuidelineMaskManager", "IGameSceneManager", "IWebNetManager", "IUIEventHandler",
                                               "ObjectPoolManger"));
     AssemblyMainProjectDiInject::Init();
     NorqTool::DI::AssemblyNorq::ToolboxDiInject::Init();
@@ -116,6 +119,21 @@ TEST(RegistrarsTest, AdapterArgumentsAreChecked) {
     // An empty argument stays empty.
     auto helper = DiInjectHelper::TryGetConstruction(key, {System::ObjectPtr()}, provider);
     EXPECT_NE(std::dynamic_pointer_cast<Norq::Game::LoaderHelper>(helper), nullptr);
+}
+
+}  // namespace RegistrarTests
+
+namespace RegistrarTests {
+
+TEST(RegistrarsTest, TheMaskServiceIsBuiltWithTheSlotSet) {
+    Rig rig;
+    NorqTool::DI::AssemblyNorq::ToolboxDiInject::Init();
+    auto masks = Get::GetRequiredService<Norq::Game::IGuidelineMaskManager>(ContainerManager::BaseProvider());
+    EXPECT_NE(std::dynamic_pointer_cast<Norq::Game::GuidelineMaskManager>(masks), nullptr);
+    EXPECT_EQ(DiInjectHelper::ServiceContext(), nullptr);
+    // The guide needs the UI manager's registration first: without it, the container's error.
+    EXPECT_ANY_THROW(Get::GetRequiredService<Norq::Game::IGuidelineUIServer>(ContainerManager::BaseProvider()));
+    EXPECT_EQ(DiInjectHelper::ServiceContext(), nullptr);
 }
 
 }  // namespace RegistrarTests
