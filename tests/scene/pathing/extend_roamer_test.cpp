@@ -128,6 +128,7 @@ struct SpeedUpCase {
     float save;
     float speed;  // after the routine
     bool logs;
+    float editorSpeed = 2;
 };
 void PrintTo(const SpeedUpCase& c, std::ostream* os) { *os << c.name; }
 
@@ -135,7 +136,7 @@ class ExtendRoamerSpeedUp : public ::testing::TestWithParam<SpeedUpCase> {};
 
 TEST_P(ExtendRoamerSpeedUp, SetsTheSpeedThatSavesTheTime) {
     const auto& c = GetParam();
-    RoamerScene s;
+    RoamerScene s(c.editorSpeed);
     if (!c.reachable)
         for (int32_t y = 0; y < 10; ++y) s.roamer->grid->SetWalkable(3, y, false);
     s.roamer->SetCanMove(false);  // the distance stays what the search gave
@@ -149,7 +150,7 @@ TEST_P(ExtendRoamerSpeedUp, SetsTheSpeedThatSavesTheTime) {
     } else {
         EXPECT_EQ(s.roamer->MaxSpeed(), c.speed);
     }
-    EXPECT_EQ(s.roamer->BaseSpeed(), 2.0f);
+    EXPECT_EQ(s.roamer->BaseSpeed(), c.editorSpeed);
     EXPECT_EQ(capture.Sink().Contains("初始的错误"), c.logs) << ::testing::PrintToString(capture.Sink().Texts());
 }
 
@@ -161,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedUpCase{"SavesExactlyAllTime", true, {4.5f, 0.5f, 0}, 2, 2, false},
                       SpeedUpCase{"NegativeSlowsDown", true, {4.5f, 0.5f, 0}, -2, 1, true},
                       SpeedUpCase{"NaNTime", true, {4.5f, 0.5f, 0}, std::nanf(""), 2, false},
+                      // Infinite travel time less infinite time to save: no number either.
+                      SpeedUpCase{"InfiniteSaveAtSpeedZero", true, {4.5f, 0.5f, 0}, kInf, 0, false, 0},
                       SpeedUpCase{"AlreadyThere", true, {0.5f, 0.5f, 0}, 1, 2, false},
                       SpeedUpCase{"NoPath", false, {8.5f, 0.5f, 0}, 1, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -271,5 +271,25 @@ TEST(TouchHandle, ThrowingOnSlefDestroyStillStopsListeningToThePool) {
     EXPECT_TRUE(h->EventObjects().empty());
 }
 
+// A listener of a handle's event destroys the handle and then the last object it relays
+// for: the relay block is freed while its listener is still running.
+TEST(TouchHandle, RelayListenerMayDestroyTheHandleAndItsLastObject) {
+    Scene s;
+    auto box = s.Touchable("box");
+    auto h = s.Handle("H");
+    std::weak_ptr<SceneObject> boxObject = box->GetSceneObject();
+    std::weak_ptr<SceneObject> handleObject = h->GetSceneObject();
+    h->OnTouchDown()->AddListener(TouchHandle::ObjectEvent::Listener([&](std::shared_ptr<SceneObject>) {
+        if (auto o = handleObject.lock()) Object::DestroyImmediate(o);
+        if (auto o = boxObject.lock()) Object::DestroyImmediate(o);
+    }));
+    auto events = h->OnTouchDown();
+    box.reset();
+    h.reset();
+    s.Tap(ScreenOf({0, 0, 0}));
+    EXPECT_EQ(s.log, (Log{"H.Down box"}));
+    EXPECT_EQ(events.use_count(), 1);
+}
+
 }  // namespace
 }  // namespace Norq::Game
