@@ -184,7 +184,10 @@ UITouchEvent::~UITouchEvent() = default;
 
 void UITouchEvent::OnPointerDown(MarletEngine::EventSystems::PointerEventData&) {
     _isPressed = true;
+    const auto self = System::SharedFrom(this);
     Raise(touchDownEvent_, GetSceneObject());
+    // A listener that destroyed the element leaves no wait to start.
+    if (IsDestroyed()) return;
     // A second press would otherwise leave the first wait running, unstoppable.
     if (auto running = std::move(_longTouchRoutine)) StopRoutine(running);
     _longTouchRoutine = StartRoutine(LongTouchRoutine());

@@ -13,6 +13,7 @@
 #include "platform/engine/frame_driver.h"
 #include "platform/engine/unhandled_error.h"
 #include "platform/input/input.h"
+#include "platform/log/engine_log.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
@@ -322,6 +323,79 @@ INSTANTIATE_TEST_SUITE_P(
                       Frames(d, 2);
                   },
                   {"down:icon", "pointerUp:icon", "up:icon"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// --- A callback that destroys its element -----------------------------------
+
+struct DestroyCase {
+    const char* name;
+    bool ui;  // on a UI element (pointer path), else on a world object (collider path)
+    // Adds the component and hooks `destroy` to one of its callbacks.
+    std::function<void(const std::shared_ptr<SceneObject>&, const SceneObjectAction& destroy)> hook;
+};
+void PrintTo(const DestroyCase& c, std::ostream* os) { *os << c.name; }
+
+class InputHandlesDestroyed : public ::testing::TestWithParam<DestroyCase> {};
+
+// The component must touch nothing of its own after the call: run under ASan, and the
+// press goes on to its end without errors.
+TEST_P(InputHandlesDestroyed, ACallbackMayDestroyTheElement) {
+    Norq::Platform::ScopedLogCapture engineLog;
+    InputRig rig;
+    auto o = GetParam().ui ? rig.Element("target") : rig.Pressable("target");
+    int calls = 0;
+    GetParam().hook(o, SceneObjectAction([&calls](std::shared_ptr<SceneObject> target) {
+                        ++calls;
+                        Object::DestroyImmediate(target);
+                    }));
+    o.reset();
+    InputInjector::TouchDown(0, kCentre);
+    Frames(rig.driver, 12);
+    InputInjector::TouchUp(0);
+    Frames(rig.driver, 12);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(rig.errors.empty()) << rig.errors.front();
+    for (const auto& line : engineLog.Sink().Lines())
+        EXPECT_NE(line.channel, Norq::Platform::LogChannel::Error) << line.text;
+}
+
+template <class C>
+std::shared_ptr<C> Add(const std::shared_ptr<SceneObject>& o) {
+    return o->AddComponent<C>();
+}
+template <class E>
+void Once(const std::shared_ptr<E>& e, const SceneObjectAction& f) {
+    e->AddListener(typename E::Listener([f](std::shared_ptr<SceneObject> o) { f(o); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, InputHandlesDestroyed,
+    ::testing::Values(
+        DestroyCase{"ButtonClickDown", false, [](auto& o, auto& f) { Add<ButtonHandle>(o)->OnClickDown = f; }},
+        DestroyCase{"ButtonHeld", false, [](auto& o, auto& f) { Add<ButtonHandle>(o)->OnClick = f; }},
+        DestroyCase{"ButtonDown", true,
+                    [](auto& o, auto& f) {
+                        o->template AddComponent<UI::Button>();
+                        Add<ButtonHandle>(o)->OnButtonDown =
+                            System::Action<std::shared_ptr<UI::Button>>([f](auto b) { f(b->GetSceneObject()); });
+                    }},
+        DestroyCase{"DragClickDown", false, [](auto& o, auto& f) { Add<DragClickHandle>(o)->OnClickDown = f; }},
+        DestroyCase{"DragBeginOnPress", false, [](auto& o, auto& f) { Add<DragHandle>(o)->OnDragBeginFun = f; }},
+        DestroyCase{"DragHeld", false, [](auto& o, auto& f) { Add<DragHandle>(o)->OnDragFun = f; }},
+        DestroyCase{"DragBeginFromTheHoldCheck", true,
+                    [](auto& o, auto& f) { Add<DragHandle>(o)->OnDragBeginFun = f; }},
+        DestroyCase{"DragEndOnRelease", true,
+                    [](auto& o, auto& f) {
+                        auto h = Add<DragHandle>(o);
+                        h->OnDragEndedFun = f;
+                        h->isDrag = true;
+                    }},
+        DestroyCase{"TouchDown", true, [](auto& o, auto& f) { Once(Add<UITouchEvent>(o)->TouchDownEvent(), f); }},
+        DestroyCase{"LongTouch", true,
+                    [](auto& o, auto& f) { Once(Add<UITouchEvent>(o)->TouchLongTouchEvent(), f); }},
+        DestroyCase{"PointerUp", true, [](auto& o, auto& f) { Once(Add<UITouchEvent>(o)->PointerUpEvent(), f); }},
+        DestroyCase{"TouchUp", true, [](auto& o, auto& f) { Once(Add<UITouchEvent>(o)->TouchUpEvent(), f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

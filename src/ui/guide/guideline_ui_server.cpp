@@ -59,6 +59,8 @@ void GuidelineUIServer::StopGuideline() {
     _configs.clear();
     _onNext = nullptr;
     _onEventTrigger = nullptr;
+    // An event held while a box opens belongs to the stopped guide.
+    heldEvent_.reset();
     DropPanelWait();
 }
 

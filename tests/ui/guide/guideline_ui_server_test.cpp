@@ -399,6 +399,27 @@ TEST(GuidelineUIServer, AnEventWhileTheBoxOpensWaitsForTheSetUpToEnd) {
     EXPECT_EQ(rig.server->Index(), 2);
 }
 
+TEST(GuidelineUIServer, StopDropsAnEventHeldWhileTheBoxOpens) {
+    GuideRig rig;
+    auto a = rig.Element("a", {300, 0});
+    rig.Load<TestGuideBox>();
+    TestGuideBox::Hold() = std::make_shared<Game::TaskCompletionSource<>>();
+    auto steps = Steps(3);
+    steps[0]->GuidelineBoxUIPath = "box";
+    rig.server->LoaderGuideline(steps, Game::GuidelineTargetProvider([&](int32_t, std::shared_ptr<GuidelineConfig>) {
+                                    return GuidelineTarget(a);
+                                }));
+    rig.server->StartGuideline(rig.Transitions());
+    rig.Tap(kButton);  // held: the box is still opening
+    rig.server->StopGuideline();
+    std::exchange(TestGuideBox::Hold(), nullptr)->SetResult();
+    EXPECT_TRUE(rig.transitions.empty());
+    EXPECT_FALSE(rig.AnyMaskShown());
+    for (const auto& line : rig.engineLog.Sink().Lines())
+        EXPECT_NE(line.channel, Platform::LogChannel::Error) << "no step after the stop: " << line.text;
+    EXPECT_EQ(rig.server->Index(), 1);
+}
+
 TEST(GuidelineUIServer, StopDropsAPanelWait) {
     GuideRig rig;
     auto steps = Steps(1);
