@@ -990,9 +990,17 @@ AssetOperation<std::shared_ptr<MarletEngine::SceneObject>> Instantiate(const std
             auto original = std::dynamic_pointer_cast<MarletEngine::SceneObject>(Acquire(index));
             op.held.push_back(index);
             if (!original) CheckType(index, System::TypeOf<MarletEngine::SceneObject>());
-            op.instance = MarletEngine::Object::Instantiate(original, parentNow, inWorldSpace);
-            op.asset = op.instance;
-            if (track) S().instances[op.instance.get()] = S().live[&op];
+            auto instance = MarletEngine::Object::Instantiate(original, parentNow, inWorldSpace);
+            // The instance woke inside that call: it may have released this operation or
+            // reset the store, and then it goes as a release would take it.
+            auto live = S().live.find(&op);
+            if (!op.valid || live == S().live.end()) {
+                if (MarletEngine::Alive(instance)) MarletEngine::Object::Destroy(instance);
+                return true;
+            }
+            op.instance = instance;
+            op.asset = instance;
+            if (track) S().instances[instance.get()] = live->second;
             return true;
         });
     return OperationAccess::Make<std::shared_ptr<MarletEngine::SceneObject>>(op);
