@@ -326,6 +326,15 @@ size_t EntryOf(const AssetLocationPtr& location) {
     return it->second;
 }
 
+// The one entry an operation is about: its location's, or its key's (the first asset
+// of that label when no address matches).
+size_t EntryFor(const std::string& key, const AssetLocationPtr& location) {
+    if (location) return EntryOf(location);
+    auto entries = EntriesOf(key);
+    if (entries.empty()) ThrowNoKey(key);
+    return entries.front();
+}
+
 fs::path CacheFolderPath() {
     const auto& settings = MarletEngine::Application::Settings();
     if (!settings.assetCacheFolder.empty()) return settings.assetCacheFolder;
@@ -911,13 +920,7 @@ AssetOperationHandle AssetStore::LoadAsset(const std::string& key, const AssetLo
     auto op = NewOperation(Named("LoadAsset", key, location),
                            [key, location, type, index = size_t(0), planned = false](Operation& op) mutable {
                                if (!planned) {
-                                   if (location) {
-                                       index = EntryOf(location);
-                                   } else {
-                                       auto entries = EntriesOf(key);
-                                       if (entries.empty()) ThrowNoKey(key);
-                                       index = entries.front();
-                                   }
+                                   index = EntryFor(key, location);
                                    CheckType(index, type);
                                    PlanDownloads(op, BundlesOf({index}));
                                    planned = true;
@@ -981,13 +984,7 @@ AssetOperation<std::shared_ptr<MarletEngine::SceneObject>> Instantiate(const std
         [key, location, weakParent, hasParent, inWorldSpace, track, index = size_t(0), planned = false](
             Operation& op) mutable {
             if (!planned) {
-                if (location) {
-                    index = EntryOf(location);
-                } else {
-                    auto entries = EntriesOf(key);
-                    if (entries.empty()) ThrowNoKey(key);
-                    index = entries.front();
-                }
+                index = EntryFor(key, location);
                 CheckType(index, System::TypeOf<MarletEngine::SceneObject>());
                 PlanDownloads(op, BundlesOf({index}));
                 planned = true;
@@ -1086,13 +1083,7 @@ AssetOperation<SceneInstance> LoadScene(const std::string& key, const AssetLocat
         Named("LoadScene", key, location),
         [key, location, mode, activateOnLoad, priority, index = size_t(0), planned = false](Operation& op) mutable {
             if (!planned) {
-                if (location) {
-                    index = EntryOf(location);
-                } else {
-                    auto entries = EntriesOf(key);
-                    if (entries.empty()) ThrowNoKey(key);
-                    index = entries.front();
-                }
+                index = EntryFor(key, location);
                 CheckType(index, System::TypeOf<SceneInstance>());
                 if (TypeOfAsset(index) != System::TypeOf<SceneInstance>())
                     throw System::InvalidCastException("The asset " + Quoted(Cat().assets[index].key) + " is no scene.");
