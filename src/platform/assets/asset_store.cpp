@@ -567,7 +567,7 @@ void StartJob(const JobPtr& job) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return FailJob(*job, "cannot create the cache folder: " + ec.message());
-    job->temp = folder / (b.name + ".download");
+    job->temp = folder / (b.name + std::string(kDownloadSuffix));
     RemoveQuietly(job->temp);
     if (base.back() != '/') base += '/';
     try {
