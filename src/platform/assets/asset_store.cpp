@@ -173,8 +173,10 @@ void AssetOperationHandle::Completed(std::function<void(const AssetOperationHand
         op_->waiters.push_back({std::move(callback), nullptr});
         return;
     }
+    // A copy: the callback may destroy whatever holds this handle.
+    const AssetOperationHandle self = *this;
     try {
-        callback(*this);
+        callback(self);
     } catch (...) {
         UnhandledError::Report(std::current_exception());
     }

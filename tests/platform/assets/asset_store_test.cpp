@@ -214,6 +214,24 @@ TEST(AssetStoreTest, CompletionCallbacksRunInOrderAndAtOnceWhenDone) {
     UnhandledError::ResetHook();
 }
 
+TEST(AssetStoreTest, ACallbackOfADoneOperationMayDestroyTheHandleItWasAddedThrough) {
+    Rig rig;
+    struct Holder {
+        AssetOperationHandle handle;
+    };
+    auto holder = std::make_unique<Holder>();
+    auto load = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+    holder->handle = load;
+    rig.RunUntilDone(load);
+    bool valid = false;
+    holder->handle.Completed([&](const AssetOperationHandle& h) {
+        holder.reset();
+        valid = h.IsValid();
+    });
+    EXPECT_TRUE(valid);
+    AssetStore::Release(load);
+}
+
 TEST(AssetStoreTest, ACallbackMayReleaseItsHandleOrResetTheStore) {
     Rig rig;
     auto first = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
