@@ -139,6 +139,8 @@ void Catalog::Index() {
         const std::string where = BundleWhere(i, b.name);
         if (!IsPlainFileName(b.name))
             Refuse(where, "the file name must be a plain name (no separator, no \"..\", not absolute)");
+        // Such a file is another bundle's download in progress, removed when it starts.
+        if (b.name.ends_with(kDownloadSuffix)) Refuse(where, "the file name may not end in \".download\"");
         if (!names.insert(b.name).second) Refuse(where, "a second bundle of that name");
         if (b.size < 0) Refuse(where, "\"size\" must be a whole number of bytes");
         if (!IsHex64(b.sha256)) Refuse(where, "\"sha256\" must be 64 hexadecimal digits");

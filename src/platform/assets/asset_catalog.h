@@ -59,6 +59,8 @@ struct Catalog {
 
 // A plain file name: not empty, no separator or drive mark, no "..", no control character.
 bool IsPlainFileName(std::string_view name);
+// A download streams into <name> + this, beside the cached bundles.
+inline constexpr std::string_view kDownloadSuffix = ".download";
 // The part after the last separator, without the last "." and what follows.
 std::string FileNameWithoutExtension(std::string_view path);
 

@@ -173,8 +173,10 @@ void AssetOperationHandle::Completed(std::function<void(const AssetOperationHand
         op_->waiters.push_back({std::move(callback), nullptr});
         return;
     }
+    // A copy: the callback may destroy whatever holds this handle.
+    const AssetOperationHandle self = *this;
     try {
-        callback(*this);
+        callback(self);
     } catch (...) {
         UnhandledError::Report(std::current_exception());
     }
@@ -324,6 +326,15 @@ size_t EntryOf(const AssetLocationPtr& location) {
     if (it == c.byKey.end() || c.assets[it->second].internalId != location->InternalId())
         throw System::KeyNotFoundException("The location " + Quoted(location->InternalId()) + " is not in the catalog.");
     return it->second;
+}
+
+// The one entry an operation is about: its location's, or its key's (the first asset
+// of that label when no address matches).
+size_t EntryFor(const std::string& key, const AssetLocationPtr& location) {
+    if (location) return EntryOf(location);
+    auto entries = EntriesOf(key);
+    if (entries.empty()) ThrowNoKey(key);
+    return entries.front();
 }
 
 fs::path CacheFolderPath() {
@@ -558,7 +569,7 @@ void StartJob(const JobPtr& job) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return FailJob(*job, "cannot create the cache folder: " + ec.message());
-    job->temp = folder / (b.name + ".download");
+    job->temp = folder / (b.name + std::string(kDownloadSuffix));
     RemoveQuietly(job->temp);
     if (base.back() != '/') base += '/';
     try {
@@ -613,6 +624,16 @@ void AdvanceDownloads() {
     while (!s.downloads.empty()) {
         JobPtr job = s.downloads.front();
         if (!job->started) StartJob(job);
+        if (!job->done && job->request) {
+            // The catalog's size bounds what is taken: a server sending (or announcing)
+            // more is cut off before it fills the cache folder. An error's body keeps
+            // its status as the cause.
+            const int64_t size = Cat().bundles[job->bundle].size;
+            const auto& request = *job->request;
+            const bool more = static_cast<int64_t>(request.DownloadedBytes()) > size || request.ExpectedBytes() > size;
+            if (more && request.ResponseCode() < 400)
+                FailJob(*job, "it sends more than the catalog's " + std::to_string(size) + " bytes");
+        }
         if (!job->done) {
             const int64_t received =
                 job->request ? static_cast<int64_t>(job->request->DownloadedBytes()) : job->counted;
@@ -901,13 +922,7 @@ AssetOperationHandle AssetStore::LoadAsset(const std::string& key, const AssetLo
     auto op = NewOperation(Named("LoadAsset", key, location),
                            [key, location, type, index = size_t(0), planned = false](Operation& op) mutable {
                                if (!planned) {
-                                   if (location) {
-                                       index = EntryOf(location);
-                                   } else {
-                                       auto entries = EntriesOf(key);
-                                       if (entries.empty()) ThrowNoKey(key);
-                                       index = entries.front();
-                                   }
+                                   index = EntryFor(key, location);
                                    CheckType(index, type);
                                    PlanDownloads(op, BundlesOf({index}));
                                    planned = true;
@@ -971,13 +986,7 @@ AssetOperation<std::shared_ptr<MarletEngine::SceneObject>> Instantiate(const std
         [key, location, weakParent, hasParent, inWorldSpace, track, index = size_t(0), planned = false](
             Operation& op) mutable {
             if (!planned) {
-                if (location) {
-                    index = EntryOf(location);
-                } else {
-                    auto entries = EntriesOf(key);
-                    if (entries.empty()) ThrowNoKey(key);
-                    index = entries.front();
-                }
+                index = EntryFor(key, location);
                 CheckType(index, System::TypeOf<MarletEngine::SceneObject>());
                 PlanDownloads(op, BundlesOf({index}));
                 planned = true;
@@ -990,9 +999,17 @@ AssetOperation<std::shared_ptr<MarletEngine::SceneObject>> Instantiate(const std
             auto original = std::dynamic_pointer_cast<MarletEngine::SceneObject>(Acquire(index));
             op.held.push_back(index);
             if (!original) CheckType(index, System::TypeOf<MarletEngine::SceneObject>());
-            op.instance = MarletEngine::Object::Instantiate(original, parentNow, inWorldSpace);
-            op.asset = op.instance;
-            if (track) S().instances[op.instance.get()] = S().live[&op];
+            auto instance = MarletEngine::Object::Instantiate(original, parentNow, inWorldSpace);
+            // The instance woke inside that call: it may have released this operation or
+            // reset the store, and then it goes as a release would take it.
+            auto live = S().live.find(&op);
+            if (!op.valid || live == S().live.end()) {
+                if (MarletEngine::Alive(instance)) MarletEngine::Object::Destroy(instance);
+                return true;
+            }
+            op.instance = instance;
+            op.asset = instance;
+            if (track) S().instances[instance.get()] = live->second;
             return true;
         });
     return OperationAccess::Make<std::shared_ptr<MarletEngine::SceneObject>>(op);
@@ -1068,13 +1085,7 @@ AssetOperation<SceneInstance> LoadScene(const std::string& key, const AssetLocat
         Named("LoadScene", key, location),
         [key, location, mode, activateOnLoad, priority, index = size_t(0), planned = false](Operation& op) mutable {
             if (!planned) {
-                if (location) {
-                    index = EntryOf(location);
-                } else {
-                    auto entries = EntriesOf(key);
-                    if (entries.empty()) ThrowNoKey(key);
-                    index = entries.front();
-                }
+                index = EntryFor(key, location);
                 CheckType(index, System::TypeOf<SceneInstance>());
                 if (TypeOfAsset(index) != System::TypeOf<SceneInstance>())
                     throw System::InvalidCastException("The asset " + Quoted(Cat().assets[index].key) + " is no scene.");

@@ -165,6 +165,8 @@ TEST(AssetDownloadTest, AFailedDownloadKeepsTheOldBundleAndLeavesNoTemporaryFile
         {"dropped mid-body", {.body = good, .dropAfter = good.size() / 2}, "\"pics.bundle\""},
         {"wrong checksum", {.body = tampered}, "SHA-256 does not match"},
         {"wrong size", {.body = good.substr(0, 1000)}, "the catalog says"},
+        {"longer than announced", {.body = good + Noise(1 << 20, 3)}, "more than the catalog's"},
+        {"longer, unannounced", {.body = good + Noise(1 << 20, 3), .chunked = true}, "more than the catalog's"},
     };
     for (const Case& c : cases) {
         Rig rig;

@@ -50,10 +50,12 @@ class Releaser : public MarletEngine::ScriptComponent {
 public:
     Releaser() = default;
     static inline Norq::Platform::AssetOperationHandle* handle = nullptr;
+    static inline bool resetStore = false;
 
 protected:
     void Awake() override {
         if (handle) Norq::Platform::AssetStore::Release(*handle);
+        if (resetStore) Norq::Platform::AssetStore::Reset();
     }
 };
 
@@ -210,6 +212,24 @@ TEST(AssetStoreTest, CompletionCallbacksRunInOrderAndAtOnceWhenDone) {
     load.Completed([&](const auto&) { calls.push_back(4); });
     EXPECT_THAT(calls, ElementsAre(1, 2, 3, 4));
     UnhandledError::ResetHook();
+}
+
+TEST(AssetStoreTest, ACallbackOfADoneOperationMayDestroyTheHandleItWasAddedThrough) {
+    Rig rig;
+    struct Holder {
+        AssetOperationHandle handle;
+    };
+    auto holder = std::make_unique<Holder>();
+    auto load = AssetStore::LoadAssetAsync<TextAsset>("/words.txt");
+    holder->handle = load;
+    rig.RunUntilDone(load);
+    bool valid = false;
+    holder->handle.Completed([&](const AssetOperationHandle& h) {
+        holder.reset();
+        valid = h.IsValid();
+    });
+    EXPECT_TRUE(valid);
+    AssetStore::Release(load);
 }
 
 TEST(AssetStoreTest, ACallbackMayReleaseItsHandleOrResetTheStore) {
@@ -522,6 +542,33 @@ TEST(AssetStoreTest, ASceneWhoseWakeUpReleasesItsOwnLoadEndsCleanly) {
     EXPECT_FALSE(called);
     EXPECT_EQ(MarletEngine::Scenes::GetSceneByName("Trap").RootCount(), 1);  // the scene itself stays
     EXPECT_EQ(AssetStore::LiveOperationCount(), 0u);
+}
+
+// The instance wakes inside the store's pump; releasing (or resetting the store) there
+// must not leave the instance behind or a stale entry in the store.
+TEST(AssetStoreTest, AnInstanceWhoseWakeUpReleasesItsHandleOrResetsTheStoreIsDestroyed) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "release");
+        AssetContent content;
+        content.Pack({AssetContent::Bundle(
+            "ui.bundle", {AssetContent::Of("MarletEngine.SceneObject", "Trap", "Assets/Trap.prefab",
+                                           R"({"name": "Trap", "components": [ { "type": "AssetTests.Releaser" } ] })")})});
+        auto made = AssetStore::InstantiateAsync("Trap");
+        bool called = false;
+        made.Completed([&](const auto&) { called = true; });
+        AssetOperationHandle handle = made;
+        AssetTests::Releaser::handle = reset ? nullptr : &handle;
+        AssetTests::Releaser::resetStore = reset;
+        content.driver.StepFrames(2);
+        AssetTests::Releaser::handle = nullptr;
+        AssetTests::Releaser::resetStore = false;
+        EXPECT_FALSE(made.IsValid());
+        EXPECT_FALSE(called);
+        EXPECT_EQ(AssetStore::LiveOperationCount(), 0u);
+        EXPECT_EQ(AssetStore::LoadedAssetCount(), 0u);
+        EXPECT_EQ(MarletEngine::Scenes::ActiveScene().RootCount(), 0);
+        AssetStore::Reset();  // finds nothing stale
+    }
 }
 
 TEST(AssetStoreTest, BundlesReadThroughTheConverterTheCatalogNames) {

@@ -62,6 +62,9 @@ TEST(CatalogTest, BundleNamesThatWouldLeaveTheFolderAreRefused) {
         EXPECT_THAT(why, HasSubstr("Asset catalog: bundle 0")) << name;
     }
     EXPECT_THAT(Refusal(CatalogWith({Bundle("a..bundle")}, Json::array()).dump()), HasSubstr("bundle 0"));
+    // The name another bundle downloads into: its start would remove this one.
+    EXPECT_THAT(Refusal(CatalogWith({Bundle("pics.bundle.download")}, Json::array()).dump()),
+                HasSubstr("Asset catalog: bundle 0 \"pics.bundle.download\": the file name may not end in \".download\""));
     EXPECT_EQ(Refusal(CatalogWith({Bundle("base-1.bundle")}, Json::array()).dump()), "accepted");
 }
 
