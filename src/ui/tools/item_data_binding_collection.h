@@ -66,14 +66,12 @@ public:
     // Binds the view to the data (its callbacks run before the data is listed), then
     // appends. A data object already added with a view is refused first.
     void Add(ViewPtr view, DataPtr data) {
-        if (_views.contains(data)) {
-            throw System::ArgumentException(
-                System::Format("An item with the same key has already been added. Key: {0}", System::ObjectPtr(data)));
-        }
+        if (_views.contains(data)) ThrowDuplicate(data);
         System::Liveness::Watch watch(liveness_);
         Norq::BindingManager::Binding(view, data);
         if (watch.Destroyed()) return;
-        _views.emplace(data, std::move(view));
+        // A binding callback may have added the same object meanwhile.
+        if (!_views.emplace(data, std::move(view)).second) ThrowDuplicate(data);
         _items.Add(std::move(data));
     }
 
@@ -133,6 +131,10 @@ public:
     }
 
 private:
+    [[noreturn]] static void ThrowDuplicate(const DataPtr& data) {
+        throw System::ArgumentException(
+            System::Format("An item with the same key has already been added. Key: {0}", System::ObjectPtr(data)));
+    }
     const ViewPtr& ViewOf(const DataPtr& data) const {
         const auto it = _views.find(data);
         if (it == _views.end()) {

@@ -227,6 +227,21 @@ TEST(ItemDataBindingCollection, SecondAddOfADataObjectIsRefusedBeforeBinding) {
     EXPECT_EQ(rig.list->Count(), 1);
 }
 
+TEST(ItemDataBindingCollection, ADataObjectAddedByABindingCallbackIsNotListedTwice) {
+    ListRig rig;
+    auto data = ListRig::Data("d");
+    auto inner = rig.View("inner");
+    auto outer = std::make_shared<ItemView>("outer");
+    BindingManager::InitBinding(
+        outer, System::TypeOf<ItemData>(), [&](System::ObjectPtr) { rig.list->Add(inner, data); }, nullptr);
+    EXPECT_THROW(rig.list->Add(outer, data), System::ArgumentException);
+    EXPECT_THAT(rig.Items(), ElementsAre("d"));
+    rig.Take();
+    rig.list->RemoveAt(0);
+    EXPECT_THAT(rig.Take(), ElementsAre("unbind inner d", "remove 0 inner d"));
+    EXPECT_EQ(rig.list->Count(), 0);
+}
+
 TEST(ItemDataBindingCollection, BindingErrorsLeaveTheListAsItWas) {
     ListRig rig;
     try {
