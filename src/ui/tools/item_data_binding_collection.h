@@ -114,7 +114,8 @@ public:
 
     void CopyTo(std::span<DataPtr> array, int32_t arrayIndex) const {
         if (arrayIndex < 0) throw System::ArgumentOutOfRangeException("arrayIndex");
-        if (array.size() - std::min(array.size(), static_cast<size_t>(arrayIndex)) < static_cast<size_t>(Count())) {
+        const auto start = static_cast<size_t>(arrayIndex);
+        if (start > array.size() || array.size() - start < static_cast<size_t>(Count())) {
             throw System::ArgumentException("Destination array was not long enough.", "array");
         }
         std::copy(_items.begin(), _items.end(), array.begin() + arrayIndex);

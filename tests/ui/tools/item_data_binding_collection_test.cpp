@@ -291,6 +291,9 @@ TEST(ItemDataBindingCollection, CopyToChecksRoom) {
     EXPECT_EQ(out[2]->name, "b");
     EXPECT_THROW(rig.list->CopyTo(out, 2), System::ArgumentException);
     EXPECT_THROW(rig.list->CopyTo(out, -1), System::ArgumentOutOfRangeException);
+    Collection empty;
+    EXPECT_THROW(empty.CopyTo(out, 4), System::ArgumentException) << "a start past the end, even with nothing to copy";
+    empty.CopyTo(out, 3);
 }
 
 }  // namespace
