@@ -66,14 +66,12 @@ public:
     // Binds the view to the data (its callbacks run before the data is listed), then
     // appends. A data object already added with a view is refused first.
     void Add(ViewPtr view, DataPtr data) {
-        if (_views.contains(data)) {
-            throw System::ArgumentException(
-                System::Format("An item with the same key has already been added. Key: {0}", System::ObjectPtr(data)));
-        }
+        if (_views.contains(data)) ThrowDuplicate(data);
         System::Liveness::Watch watch(liveness_);
         Norq::BindingManager::Binding(view, data);
         if (watch.Destroyed()) return;
-        _views.emplace(data, std::move(view));
+        // A binding callback may have added the same object meanwhile.
+        if (!_views.emplace(data, std::move(view)).second) ThrowDuplicate(data);
         _items.Add(std::move(data));
     }
 
@@ -116,7 +114,8 @@ public:
 
     void CopyTo(std::span<DataPtr> array, int32_t arrayIndex) const {
         if (arrayIndex < 0) throw System::ArgumentOutOfRangeException("arrayIndex");
-        if (array.size() - std::min(array.size(), static_cast<size_t>(arrayIndex)) < static_cast<size_t>(Count())) {
+        const auto start = static_cast<size_t>(arrayIndex);
+        if (start > array.size() || array.size() - start < static_cast<size_t>(Count())) {
             throw System::ArgumentException("Destination array was not long enough.", "array");
         }
         std::copy(_items.begin(), _items.end(), array.begin() + arrayIndex);
@@ -133,6 +132,10 @@ public:
     }
 
 private:
+    [[noreturn]] static void ThrowDuplicate(const DataPtr& data) {
+        throw System::ArgumentException(
+            System::Format("An item with the same key has already been added. Key: {0}", System::ObjectPtr(data)));
+    }
     const ViewPtr& ViewOf(const DataPtr& data) const {
         const auto it = _views.find(data);
         if (it == _views.end()) {

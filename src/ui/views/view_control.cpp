@@ -100,11 +100,19 @@ void DefaultViewControl::ShowAll() {
 
 void DefaultViewControl::ClearAll() {
     const auto keep = Keep();
+    // A hook may clear again meanwhile: each call pops only what it pushed. A failing
+    // close drops the rest, which stay in the shown set for the next call.
+    const size_t base = _closeBuffer.size();
     for (const auto& view : _currentShowUIMap.Snapshot()) _closeBuffer.push_back(view);
-    while (!_closeBuffer.empty()) {
-        const ViewPtr view = std::move(_closeBuffer.back());
-        _closeBuffer.pop_back();
-        (void)Close(view);
+    try {
+        while (_closeBuffer.size() > base) {
+            const ViewPtr view = std::move(_closeBuffer.back());
+            _closeBuffer.pop_back();
+            (void)Close(view);
+        }
+    } catch (...) {
+        if (_closeBuffer.size() > base) _closeBuffer.resize(base);
+        throw;
     }
 }
 

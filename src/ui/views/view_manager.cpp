@@ -88,6 +88,8 @@ ViewTypeManagement::~ViewTypeManagement() = default;
 
 void ViewTypeManagement::AddCanvasAndHandle(int32_t viewType, std::shared_ptr<MarletEngine::Canvas> canvas,
                                             std::shared_ptr<IViewControl> viewControl) {
+    // Every step of a view of this type calls its control.
+    if (!viewControl) throw System::ArgumentNullException("viewControl");
     if (!_canvasMap.try_emplace(viewType, Entry{std::move(canvas), std::move(viewControl)}).second) {
         Norq::Game::NorqLog::Warning(
             System::Format("当前试图类型的Canvas已被添加,请检查视图类型 ， ViewType ：{0}", viewType));

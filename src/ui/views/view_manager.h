@@ -117,7 +117,8 @@ public:
     ViewTypeManagement();
     ~ViewTypeManagement() override;
 
-    // The first registration of a view type stays; another one is a warning.
+    // The first registration of a view type stays; another one is a warning. A control
+    // is required.
     void AddCanvasAndHandle(int32_t viewType, std::shared_ptr<MarletEngine::Canvas> canvas,
                             std::shared_ptr<IViewControl> viewControl);
     // The general error "没有找到当前视图类型 ， ViewType ：{0}" when unregistered.

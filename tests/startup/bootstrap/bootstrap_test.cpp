@@ -165,6 +165,7 @@ TEST(BootstrapTest, TheRecordSwitchesTheConsole) {
         content.record = std::string(R"({"version": "1.0", "openConsole": )") + (open ? "true" : "false") + "}";
         StartupRig rig(content);
         Norq::Platform::DebugConsole::SetLaunchButtonShown(!open);
+        Norq::Platform::DebugConsole::SetGestureListening(!open);
         rig.Launch();
         ASSERT_TRUE(rig.RunToEnd());
         EXPECT_EQ(Norq::Platform::DebugConsole::LaunchButtonShown(), open);

@@ -227,6 +227,21 @@ TEST(ItemDataBindingCollection, SecondAddOfADataObjectIsRefusedBeforeBinding) {
     EXPECT_EQ(rig.list->Count(), 1);
 }
 
+TEST(ItemDataBindingCollection, ADataObjectAddedByABindingCallbackIsNotListedTwice) {
+    ListRig rig;
+    auto data = ListRig::Data("d");
+    auto inner = rig.View("inner");
+    auto outer = std::make_shared<ItemView>("outer");
+    BindingManager::InitBinding(
+        outer, System::TypeOf<ItemData>(), [&](System::ObjectPtr) { rig.list->Add(inner, data); }, nullptr);
+    EXPECT_THROW(rig.list->Add(outer, data), System::ArgumentException);
+    EXPECT_THAT(rig.Items(), ElementsAre("d"));
+    rig.Take();
+    rig.list->RemoveAt(0);
+    EXPECT_THAT(rig.Take(), ElementsAre("unbind inner d", "remove 0 inner d"));
+    EXPECT_EQ(rig.list->Count(), 0);
+}
+
 TEST(ItemDataBindingCollection, BindingErrorsLeaveTheListAsItWas) {
     ListRig rig;
     try {
@@ -276,6 +291,9 @@ TEST(ItemDataBindingCollection, CopyToChecksRoom) {
     EXPECT_EQ(out[2]->name, "b");
     EXPECT_THROW(rig.list->CopyTo(out, 2), System::ArgumentException);
     EXPECT_THROW(rig.list->CopyTo(out, -1), System::ArgumentOutOfRangeException);
+    Collection empty;
+    EXPECT_THROW(empty.CopyTo(out, 4), System::ArgumentException) << "a start past the end, even with nothing to copy";
+    empty.CopyTo(out, 3);
 }
 
 }  // namespace

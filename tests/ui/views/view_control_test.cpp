@@ -261,6 +261,25 @@ TEST(AdvancedViewControl, ClearAllClosesTheTopFirst) {
     EXPECT_THAT(States({a, b}), ElementsAre(UIState::Close, UIState::Close));
 }
 
+// A close that fails inside ClearAll must not leave the views it had not reached
+// queued: the next ClearAll would close them a second time.
+TEST(AdvancedViewControl, AFailedClearAllLeavesNothingForTheNext) {
+    AdvancedRig rig;
+    auto a = rig.Make("a", ViewOperation::Stack);
+    auto odd = rig.Make("odd");
+    rig.control->Open(a).GetResult();
+    rig.control->Open(odd).GetResult();
+    odd->Use(static_cast<ViewOperation>(3));
+    EXPECT_THROW(rig.control->ClearAll(), System::ArgumentOutOfRangeException);
+    EXPECT_THAT(rig.control->ShownViews(), ElementsAre(a)) << "a was not reached";
+    rig.Take();
+
+    rig.control->ClearAll();  // a closes once; a second close would find the stack empty
+    EXPECT_THAT(rig.Take(), ElementsAre("a.OnClose"));
+    EXPECT_THAT(rig.control->ViewStack(), IsEmpty());
+    rig.control->ClearAll();
+}
+
 TEST(AdvancedViewControl, UnknownOperationIsOutOfRange) {
     AdvancedRig rig;
     auto odd = rig.Make("odd", static_cast<ViewOperation>(3));

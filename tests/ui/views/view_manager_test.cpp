@@ -203,6 +203,12 @@ TEST(ViewManager, DuplicateViewTypeKeepsTheFirst) {
     EXPECT_EQ(rig.manager->ViewTypes()->GetViewControl(16), rig.control);
 }
 
+TEST(ViewManager, AViewTypeWithoutControlIsRefused) {
+    ManagerRig rig;
+    EXPECT_THROW(rig.manager->AddCanvasAndHandle(32, rig.canvas, nullptr), System::ArgumentNullException);
+    EXPECT_FALSE(rig.manager->ViewTypes()->Contains(32)) << "its views fail with the unregistered-type error";
+}
+
 TEST(ViewManager, AClassMetFirstTakesItsFirstViewsControl) {
     ManagerRig rig;  // view type 0 is not registered
     ASSERT_FALSE(rig.manager->ViewTypes()->Contains(0));
