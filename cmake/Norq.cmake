@@ -32,6 +32,12 @@ function(norq_test name)
   endif()
   add_executable(${name} ${A_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE norq GTest::gmock_main ${A_LIBS})
+  # Under the sanitizers, test code is built for build time (most of the build is tests):
+  # unoptimised, with line tables only, which still give file and line in reports. The
+  # library keeps its own level.
+  if(NORQ_SANITIZE OR NORQ_TSAN)
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  endif()
   if(A_TSAN)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threaded)
   else()
