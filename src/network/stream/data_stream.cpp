@@ -4,7 +4,7 @@
 
 namespace Tessel {
 
-void DataStream::WriteByte(uint8_t value) {
+void DataStream::WriteByteSlow(uint8_t value) {
     if (position_ < 0 || static_cast<size_t>(position_) >= segment_.size()) {
         throw System::ArgumentOutOfRangeException("index");
     }
@@ -17,11 +17,11 @@ void DataStream::WriteUShort(uint16_t value) {
     WriteByte(static_cast<uint8_t>(value >> 8));
 }
 
-void DataStream::WriteUInt(uint32_t value) {
+void DataStream::WriteUIntSlow(uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) WriteByte(static_cast<uint8_t>(value >> shift));
 }
 
-uint8_t DataStream::ReadByte() {
+uint8_t DataStream::ReadByteSlow() {
     if (static_cast<int64_t>(position_) + 1 > static_cast<int64_t>(segment_.size())) {
         throw System::EndOfStreamException("ReadByte out of range:Tessel.DataStream");
     }
@@ -34,7 +34,7 @@ uint16_t DataStream::ReadUShort() {
     return static_cast<uint16_t>(low | (ReadByte() << 8));
 }
 
-uint32_t DataStream::ReadUInt() {
+uint32_t DataStream::ReadUIntSlow() {
     uint32_t v = 0;
     for (int shift = 0; shift < 32; shift += 8) v |= static_cast<uint32_t>(ReadByte()) << shift;
     return v;

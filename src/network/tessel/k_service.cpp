@@ -69,6 +69,11 @@ std::span<uint8_t> KService::MessageBuffer(size_t size) {
     return std::span<uint8_t>(messageBuffer_.data(), size);
 }
 
+KChannel* KService::Find(uint32_t channelId) const {
+    if (lastChannel_ && lastId_ == channelId) return lastChannel_.get();
+    return Get(channelId).get();
+}
+
 std::shared_ptr<KChannel> KService::Get(uint32_t channelId) const {
     // Datagrams and sends come in runs for one channel.
     if (lastChannel_ && lastId_ == channelId) return lastChannel_;
@@ -168,8 +173,9 @@ void KService::StartServer(const IPEndPoint& local) {
 }
 
 bool KService::Send(uint32_t channelId, std::span<const uint8_t> message, uint16_t) {
-    // A channel that fails here keeps itself and the service alive while it reports.
-    auto channel = Get(channelId);
+    // A channel that fails here keeps itself and the service alive while it reports,
+    // so no reference is taken per message.
+    KChannel* channel = Find(channelId);
     if (!channel) return false;
     channel->Send(message);
     return true;
@@ -324,11 +330,13 @@ void KService::CheckAcceptTimeouts(uint32_t now) {
 }
 
 void KService::ReceiveDatagrams() {
+    // The socket read stays valid while its datagram is handled, even if a callback
+    // stops; a callback's new socket is taken up by the next read.
+    std::shared_ptr<IDatagramSocket> socket;
+    IPEndPoint from(IPAddress::Any, 0);
     while (_socket) {
-        // The socket stays valid while its datagram is handled, even if a callback stops.
-        auto socket = _socket;
+        if (socket != _socket) socket = _socket;
         size_t size = 0;
-        IPEndPoint from(IPAddress::Any, 0);
         try {
             if (!socket->ReceiveFrom(_cache, size, from)) return;
         } catch (const std::exception& e) {

@@ -100,6 +100,8 @@ public:
 private:
     using TimerMap = MultiMap<int64_t, uint32_t>;
 
+    // Get without a reference: for calls whose channel keeps itself alive.
+    KChannel* Find(uint32_t channelId) const;
     uint64_t Elapsed() const { return clock_() - _startTime; }
     void ConfigureSocket(IDatagramSocket& socket);
     void ProcessTimers(uint64_t now);

@@ -3,6 +3,7 @@
 // value too): usable as map keys, printed in dotted form.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,10 @@ public:
     constexpr std::array<uint8_t, 4> GetAddressBytes() const { return bytes_; }
     std::string ToString() const;
 
-    constexpr bool operator==(const IPAddress&) const = default;
+    // One word compare: every datagram's sender is compared and looked up.
+    constexpr bool operator==(const IPAddress& o) const {
+        return std::bit_cast<uint32_t>(bytes_) == std::bit_cast<uint32_t>(o.bytes_);
+    }
     int32_t GetHashCode() const;
 
 private:
@@ -54,7 +58,7 @@ public:
     // "127.0.0.1:4000".
     std::string ToString() const;
 
-    bool operator==(const IPEndPoint&) const = default;
+    bool operator==(const IPEndPoint& o) const { return port_ == o.port_ && address_ == o.address_; }
     int32_t GetHashCode() const;
 
 private:
