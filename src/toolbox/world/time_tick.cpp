@@ -16,6 +16,7 @@ namespace Norq::Game {
 
 namespace {
 constexpr size_t kSlotsAhead = 16;
+constexpr size_t kComponentsAhead = 6;
 }  // namespace
 
 ComponentBuffer::ComponentBuffer(Norq::Game::World* world, bool isLoopBuffer)
@@ -29,14 +30,26 @@ void ComponentBuffer::Update() {
     for (size_t n = _updatePool.Count(); n > 0 && _updatePool.Count() > 0; --n) {
         // Ids come in insertion order and land anywhere in the registry: start loading
         // the slot of an entry ahead, so those misses overlap.
-        if (n > kSlotsAhead) registry.Prefetch(_updatePool.Peek(kSlotsAhead));
-        const int64_t id = _updatePool.Dequeue();
-        ComponentBase* c = registry.Find(id);
+        if (n > kSlotsAhead) registry.Prefetch(_updatePool.Peek(kSlotsAhead), _updatePool.PeekHint(kSlotsAhead));
+        // Nearer, that slot is loaded: start loading its component (a hint only; an
+        // entry is resolved at its turn, and a prefetch reads nothing).
+        if (n > kComponentsAhead) {
+            if (const ComponentBase* ahead =
+                    registry.PeekAt(_updatePool.Peek(kComponentsAhead), _updatePool.PeekHint(kComponentsAhead))) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+        }
+        // Each id keeps the registry slot it was last found in: in the steady state a
+        // lookup is one load and a compare, with no hash and no probe to mispredict.
+        size_t slot;
+        const int64_t id = _updatePool.Dequeue(slot);
+        ComponentBase* c = registry.Find(id, slot);
         if (c == nullptr) continue;
         Entity* entity = detail::WorldAccess::EntityOf(*c);
         if (entity != nullptr && entity->IsActive() && c->Enabled()) OnUpdate(*c);
         // Not reached when the call threw: that entry leaves a looping queue.
-        if (_isLoopBuffer) _updatePool2.Enqueue(id);
+        if (_isLoopBuffer) _updatePool2.Enqueue(id, slot);
     }
     if (_isLoopBuffer) swap(_updatePool, _updatePool2);
 }

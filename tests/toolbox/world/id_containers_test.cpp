@@ -48,6 +48,41 @@ TEST(IdMap, StaysConsistentWithAReferenceMap) {
     }
 }
 
+// Hints kept per id go stale as removals shift entries and growth rehashes them: a
+// hinted lookup (and a look ahead) must still give exactly what a plain one gives.
+TEST(IdMap, StaleHintsStillFindTheRightEntry) {
+    std::mt19937_64 rng(777);
+    IdMap<int> map;
+    std::map<int64_t, std::shared_ptr<int>> reference;
+    std::map<int64_t, size_t> hints;  // as a queue keeps them: set by the last lookup
+    for (int step = 0; step < 20000; ++step) {
+        const int64_t id = static_cast<int64_t>(rng() % 700) - 350;
+        if (rng() % 3 == 0) {
+            map.Remove(id);
+            reference.erase(id);
+        } else if (auto value = std::make_shared<int>(step); map.TryAdd(id, value)) {
+            reference.emplace(id, value);
+        }
+        for (int k = 0; k < 4; ++k) {
+            const int64_t probe = static_cast<int64_t>(rng() % 700) - 350;
+            auto it = hints.emplace(probe, IdQueue::kNoHint).first;
+            const int* ahead = map.PeekAt(probe, it->second);
+            const int* found = map.Find(probe, it->second);
+            ASSERT_EQ(found, map.Find(probe)) << probe;
+            if (ahead != nullptr) {
+                ASSERT_EQ(ahead, found) << probe;
+            }
+            if (found != nullptr) {
+                ASSERT_EQ(map.PeekAt(probe, it->second), found) << probe;  // the hint now holds it
+            }
+        }
+    }
+    for (auto& [key, hint] : hints) {
+        auto it = reference.find(key);
+        EXPECT_EQ(map.Find(key, hint), it == reference.end() ? nullptr : it->second.get());
+    }
+}
+
 TEST(IdMap, RemoveWithAnExpectedValueLeavesOthers) {
     IdMap<int> map;
     auto a = std::make_shared<int>(1);
@@ -83,6 +118,26 @@ TEST(IdQueue, KeepsOrderAcrossWrapAndGrowth) {
     swap(queue, other);
     EXPECT_EQ(queue.Count(), 0u);
     EXPECT_EQ(other.Count(), reference.size());
+}
+
+TEST(IdQueue, HintsTravelWithTheirIds) {
+    IdQueue queue;
+    for (int64_t i = 0; i < 40; ++i) queue.Enqueue(i, static_cast<size_t>(i * 3));
+    queue.Enqueue(99);
+    for (int64_t i = 0; i < 10; ++i) ASSERT_EQ(queue.Dequeue(), i);
+    for (int64_t i = 40; i < 80; ++i) queue.Enqueue(i, static_cast<size_t>(i * 3));  // wraps, then grows
+    EXPECT_EQ(queue.PeekHint(0), 30u);
+    size_t hint = 0;
+    for (int64_t i = 10; i < 40; ++i) {
+        ASSERT_EQ(queue.Dequeue(hint), i);
+        ASSERT_EQ(hint, static_cast<size_t>(i * 3));
+    }
+    EXPECT_EQ(queue.Dequeue(hint), 99);
+    EXPECT_EQ(hint, IdQueue::kNoHint);
+    for (int64_t i = 40; i < 80; ++i) {
+        ASSERT_EQ(queue.Dequeue(hint), i);
+        ASSERT_EQ(hint, static_cast<size_t>(i * 3));
+    }
 }
 
 }  // namespace

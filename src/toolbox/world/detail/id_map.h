@@ -33,9 +33,29 @@ public:
     }
     bool Contains(int64_t id) const { return IndexOf(id) != kNone; }
 
+    // The same lookup for a caller that keeps, per id, the slot where it was last
+    // found (any value at first): that slot is tried first, with neither hash nor
+    // probe, and `hint` is updated when it no longer holds the id (removals shift
+    // entries, growth rehashes them).
+    T* Find(int64_t id, size_t& hint) const {
+        if (hint < slots_.size() && slots_[hint].id == id && slots_[hint].ptr != nullptr) return slots_[hint].ptr;
+        hint = IndexOf(id);
+        return hint == kNone ? nullptr : slots_[hint].ptr;
+    }
+
+    // The object in `hint` when that slot holds `id`, else nullptr; never looks
+    // further (for reading ahead).
+    T* PeekAt(int64_t id, size_t hint) const {
+        return hint < slots_.size() && slots_[hint].id == id ? slots_[hint].ptr : nullptr;
+    }
+
     // Starts loading the slot where a lookup of `id` begins (no branch: g++ drops a
     // prefetch under a condition).
     void Prefetch(int64_t id) const { __builtin_prefetch(slots_.data() + Home(id)); }
+    // The same for a lookup with a hint: the hinted slot when it is in the table.
+    void Prefetch(int64_t id, size_t hint) const {
+        __builtin_prefetch(slots_.data() + (hint < slots_.size() ? hint : Home(id)));
+    }
 
     // False (and nothing changes) when `id` is taken.
     bool TryAdd(int64_t id, Value value) {
