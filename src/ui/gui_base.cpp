@@ -177,9 +177,16 @@ Platform::AssetOperationHandle AGuiBase::LoadUIAsset(const std::shared_ptr<Marle
     }
 }
 
+namespace {
+uint64_t bindRevision = 0;
+}  // namespace
+
+uint64_t AGuiBase::BindRevision() { return bindRevision; }
+
 void AGuiBase::InitUIObject(const std::shared_ptr<MarletEngine::SceneObject>& sceneObject) {
     if (!sceneObject) return;
     sceneObject_ = sceneObject;
+    ++bindRevision;
     canvasGroup_ = sceneObject->GetComponent<MarletEngine::CanvasGroup>();
     if (!canvasGroup_) canvasGroup_ = sceneObject->AddComponent<MarletEngine::CanvasGroup>();
     if (IsSelfAdaption()) UIHelper::SelfAdaption(SelfRectTransform());

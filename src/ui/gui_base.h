@@ -121,6 +121,9 @@ public:
     // Binds the loaded instance (nothing for an empty one): its canvas group (added when
     // missing), the safe-area fit, OnLoadUI, the solo canvas; the instance ends inactive.
     void InitUIObject(const std::shared_ptr<MarletEngine::SceneObject>& sceneObject);
+    // Moves on whenever any panel is bound to an instance: what a layer handler knows
+    // of where its panels' objects sit holds only while they keep their objects.
+    static uint64_t BindRevision();
     // Runs after binding, before the first open (the base completes at once).
     virtual ValueTask<> InitUI();
     // Opens a loaded, closed panel: OpenUI, then OnOpenUI.

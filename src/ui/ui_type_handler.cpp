@@ -55,7 +55,18 @@ void AUITypeHandler::ClearOpen() {
     openSet_.clear();
 }
 
-void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) { EraseOne(showTables_, panel); }
+void AUITypeHandler::NoteTableEdit(size_t at) {
+    placedCount_ = std::min(placedCount_, at);
+    ++tableEdits_;
+}
+
+void AUITypeHandler::RemoveFromShowTables(const std::shared_ptr<AGuiBase>& panel) {
+    const auto it = std::find(showTables_.rbegin(), showTables_.rend(), panel);
+    if (it == showTables_.rend()) return;
+    const auto at = std::next(it).base();
+    NoteTableEdit(static_cast<size_t>(at - showTables_.begin()));
+    showTables_.erase(at);
+}
 
 ValueTask<std::shared_ptr<AGuiBase>> AUITypeHandler::OpenUI(std::shared_ptr<AGuiBase> uiBase, bool) {
     const auto keep = KeepAlive(this);
@@ -78,19 +89,58 @@ void AUITypeHandler::SetZIndex(const std::shared_ptr<AGuiBase>& panel) {
     const float value = panel->Value();
     const auto at = std::upper_bound(showTables_.begin(), showTables_.end(), value,
                                      [](float v, const std::shared_ptr<AGuiBase>& p) { return v < p->Value(); });
+    NoteTableEdit(static_cast<size_t>(at - showTables_.begin()));
     showTables_.insert(at, panel);
+    PlaceDrawn();
+}
+
+void AUITypeHandler::PlaceDrawn() {
     // Only objects not yet at their place move. A move calls out (a callee may change
     // the table or drop this handler), so what it needs is held for it and the walk goes
     // by index over the table as it then is; no copy of the whole table per open.
+    //
+    // The entries the last pass left placed are skipped while nothing changed among the
+    // canvas's children and no panel was bound anew. This pass leaves every entry placed
+    // when all live objects are children of one parent and each move it made was the
+    // only change meanwhile and brought an object forward: that shifts only the
+    // siblings from the entry's own index on, never the entries before it.
+    auto parent = placedParent_.lock();
+    size_t start = 0;
+    if (parent && parent->ChildrenRevision() == placedRevision_ && AGuiBase::BindRevision() == placedBinds_) {
+        start = placedCount_;
+    } else {
+        parent.reset();
+    }
+    const uint64_t edits = tableEdits_;
+    const uint64_t binds = AGuiBase::BindRevision();
+    bool placedAll = true;
     std::shared_ptr<System::Object> keep;
-    for (size_t i = 0; i < showTables_.size(); ++i) {
+    for (size_t i = start; i < showTables_.size(); ++i) {
         const auto& object = showTables_[i]->SceneObject();
         if (!MarletEngine::Alive(object)) continue;
         const auto& t = object->GetTransform();
-        if (t->GetSiblingIndex() == static_cast<int32_t>(i)) continue;
+        if (placedAll) {
+            auto own = t->Parent();
+            if (!parent) parent = own;
+            placedAll = own && own == parent;
+        }
+        const int32_t index = t->GetSiblingIndex();
+        if (index == static_cast<int32_t>(i)) continue;
         if (!keep) keep = KeepAlive(this);
         const auto moved = t;
+        const uint64_t before = parent ? parent->ChildrenRevision() : 0;
         moved->SetSiblingIndex(static_cast<int32_t>(i));
+        placedAll = placedAll && index > static_cast<int32_t>(i) && parent->ChildrenRevision() == before + 1 &&
+                    tableEdits_ == edits && AGuiBase::BindRevision() == binds;
+    }
+    if (placedAll && parent && tableEdits_ == edits && AGuiBase::BindRevision() == binds) {
+        placedParent_ = parent;
+        placedRevision_ = parent->ChildrenRevision();
+        placedBinds_ = binds;
+        placedCount_ = showTables_.size();
+    } else {
+        placedParent_.reset();
+        placedCount_ = 0;
     }
 }
 

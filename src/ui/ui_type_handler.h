@@ -29,6 +29,10 @@
 #include "toolbox/task/value_task.h"
 #include "ui/panel_kinds.h"
 
+namespace MarletEngine {
+class Transform;
+}
+
 namespace Norq::Game {
 
 class IUIManager;
@@ -91,7 +95,21 @@ protected:
     std::weak_ptr<IUIManager> _uiManager;
 
 private:
+    // Gives each drawn panel's object the sibling index of its entry, checking only the
+    // entries the last pass did not leave placed.
+    void PlaceDrawn();
+    // Every edit of ShowTables at an index: the entries before it keep their place.
+    void NoteTableEdit(size_t at);
+
     std::vector<std::shared_ptr<AGuiBase>> showTables_;
+    // What the last pass left known: while placedParent_'s children revision and the
+    // panels' bind revision are still the ones noted, the first placedCount_ entries
+    // (those with a live object) sit at their own index among placedParent_'s children.
+    std::weak_ptr<MarletEngine::Transform> placedParent_;
+    uint64_t placedRevision_ = 0;
+    uint64_t placedBinds_ = 0;
+    size_t placedCount_ = 0;
+    uint64_t tableEdits_ = 0;
     bool isHideAll_ = false;
     std::vector<std::shared_ptr<AGuiBase>> open_;
     std::unordered_set<const AGuiBase*> openSet_;

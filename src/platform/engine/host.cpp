@@ -393,6 +393,7 @@ void HostAccess::DestroyTree(SceneObject& root) {
             if (!child->destroyed_) child->parent_ = nullptr;
         }
         o->children_.clear();
+        ++o->childrenRevision_;
     }
 }
 
@@ -425,6 +426,7 @@ void HostAccess::DiscardTree(SceneObject& root) {
         o.scene_ = nullptr;
         for (const auto& child : o.children_) drop(*child);
         o.children_.clear();
+        ++o.childrenRevision_;
         o.parent_ = nullptr;
     };
     Detach(root);
@@ -437,7 +439,7 @@ void HostAccess::DiscardTree(SceneObject& root) {
 void HostAccess::Detach(SceneObject& o) {
     TouchScene();
     if (SceneObject* p = o.parent_) {
-        auto& list = p->children_;
+        auto& list = ChangeChildren(*p);
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &o; }), list.end());
         o.parent_ = nullptr;
     } else if (SceneState* s = o.scene_) {

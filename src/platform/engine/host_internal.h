@@ -92,7 +92,17 @@ struct HostAccess {
     static bool Destroying(const MarletEngine::Object& o) { return o.destroyPending_ || o.destroyed_; }
     static SceneObject* Owner(const Component& c) { return c.ownerRaw_; }
     static SceneState* SceneOf(const SceneObject& o) { return o.scene_; }
-    static std::vector<std::shared_ptr<SceneObject>>& Children(SceneObject& o) { return o.children_; }
+    static const std::vector<std::shared_ptr<SceneObject>>& Children(const SceneObject& o) { return o.children_; }
+    // Every change of an object's list of children goes through these, which move its
+    // children revision on.
+    static void AddChild(SceneObject& parent, std::shared_ptr<SceneObject> child) {
+        parent.children_.push_back(std::move(child));
+        ++parent.childrenRevision_;
+    }
+    static std::vector<std::shared_ptr<SceneObject>>& ChangeChildren(SceneObject& o) {
+        ++o.childrenRevision_;
+        return o.children_;
+    }
     static void SetParentLink(SceneObject& o, SceneObject* parent) { o.parent_ = parent; }
     static SceneObject* ParentOf(const SceneObject& o) { return o.parent_; }
     static void SetTransform(SceneObject& o, std::shared_ptr<MarletEngine::Transform> t) { o.transform_ = std::move(t); }

@@ -105,7 +105,7 @@ std::shared_ptr<SceneObject> BuildObject(const Json& d, SceneObject* parent, Sce
 
     auto o = HostAccess::NewObject(name, nullptr);
     if (parent) {
-        HostAccess::Children(*parent).push_back(o);
+        HostAccess::AddChild(*parent, o);
         HostAccess::SetParentLink(*o, parent);
     }
     HostAccess::SetSceneOfTree(*o, scene);
@@ -327,7 +327,7 @@ std::shared_ptr<SceneObject> CloneTree(const SceneObject& src, SceneObject* pare
                                        std::vector<Copied>& copied) {
     auto o = HostAccess::NewObject(src.Name(), nullptr);
     if (parent) {
-        HostAccess::Children(*parent).push_back(o);
+        HostAccess::AddChild(*parent, o);
         HostAccess::SetParentLink(*o, parent);
     }
     HostAccess::SetSceneOfTree(*o, scene);
@@ -417,7 +417,7 @@ std::shared_ptr<Object> Object::Instantiate(const std::shared_ptr<Object>& origi
     const Quaternion worldRot = from->Rotation();
     const Vector3 worldScale = from->LossyScale();
     if (SceneObject* p = parent ? HostAccess::Owner(*parent) : nullptr) {
-        HostAccess::Children(*p).push_back(root);
+        HostAccess::AddChild(*p, root);
         HostAccess::SetParentLink(*root, p);
         HostAccess::SetSceneOfTree(*root, HostAccess::SceneOf(*p));
         if (worldPositionStays) {

@@ -170,7 +170,7 @@ void Transform::SetParent(const std::shared_ptr<Transform>& parent, bool worldPo
     auto* scene = HostAccess::SceneOf(*self);
     HostAccess::Detach(*self);
     if (newParent) {
-        HostAccess::Children(*newParent).push_back(keep);
+        HostAccess::AddChild(*newParent, keep);
         HostAccess::SetParentLink(*self, newParent);
         HostAccess::SetSceneOfTree(*self, HostAccess::SceneOf(*newParent));
     } else {
@@ -241,7 +241,7 @@ std::shared_ptr<Transform> Transform::Find(std::string_view path) const {
 }
 
 namespace {
-std::vector<std::shared_ptr<SceneObject>>* SiblingList(SceneObject& o) {
+const std::vector<std::shared_ptr<SceneObject>>* SiblingList(const SceneObject& o) {
     if (SceneObject* p = HostAccess::ParentOf(o)) return &HostAccess::Children(*p);
     if (auto* s = HostAccess::SceneOf(o)) return &s->roots;
     return nullptr;
@@ -278,14 +278,21 @@ void Transform::SetSiblingIndex(int32_t index) {
     const int32_t from = GetSiblingIndex();
     const int32_t to = std::clamp(index, 0, static_cast<int32_t>(list->size()) - 1);
     if (from == to) return;
-    auto item = (*list)[static_cast<size_t>(from)];
-    list->erase(list->begin() + from);
-    list->insert(list->begin() + to, std::move(item));
+    SceneObject* parent = HostAccess::ParentOf(*o);
+    auto& siblings = parent ? HostAccess::ChangeChildren(*parent) : HostAccess::SceneOf(*o)->roots;
+    auto item = siblings[static_cast<size_t>(from)];
+    siblings.erase(siblings.begin() + from);
+    siblings.insert(siblings.begin() + to, std::move(item));
     o->siblingHint_ = to;
     Norq::Platform::detail::TouchScene();
     if (Building(o)) return;
     HostAccess::NotifySibling(*o);
     HostAccess::NotifyChildrenChanged(HostAccess::ParentOf(*o));
+}
+
+uint64_t Transform::ChildrenRevision() const {
+    SceneObject* o = HostAccess::Owner(*this);
+    return o ? o->childrenRevision_ : 0;
 }
 
 void Transform::SetAsLastSibling() {

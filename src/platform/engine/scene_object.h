@@ -234,6 +234,10 @@ public:
     void SetSiblingIndex(int32_t index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
+    // Moves on with every change of this transform's children (one added, removed or
+    // moved among them): a caller that placed children can tell that its placement
+    // still holds without walking them.
+    uint64_t ChildrenRevision() const;
 
 protected:
     // For a transform kind that derives its local placement from its parent (the UI's
@@ -393,6 +397,7 @@ private:
     bool activeInHierarchy_ = true;
     // Where GetSiblingIndex last found this object among its siblings.
     mutable int32_t siblingHint_ = 0;
+    uint64_t childrenRevision_ = 0;
 };
 
 template <class T>

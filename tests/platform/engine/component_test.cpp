@@ -431,6 +431,38 @@ TEST(EngineTransforms, SiblingIndicesStayRightAsSiblingsComeGoAndMove) {
     EXPECT_EQ(other->ChildCount(), 0);
 }
 
+TEST(EngineTransforms, ChildrenRevisionMovesWithEveryChangeOfTheChildren) {
+    VirtualFrameDriver driver;
+    auto parent = SceneObject::Create("parent")->GetTransform();
+    auto other = SceneObject::Create("other")->GetTransform();
+    std::vector<std::shared_ptr<Transform>> kids;
+    for (int i = 0; i < 4; ++i) kids.push_back(SceneObject::Create("k" + std::to_string(i))->GetTransform());
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool changes;
+    };
+    const std::vector<Step> steps = {
+        {"children added", [&] { for (const auto& k : kids) k->SetParent(parent); }, true},
+        {"a move to its own place", [&] { kids[1]->SetSiblingIndex(1); }, false},
+        {"already last", [&] { kids[3]->SetAsLastSibling(); }, false},
+        {"a move", [&] { kids[0]->SetAsLastSibling(); }, true},
+        {"a child's own children", [&] { SceneObject::Create("grandchild")->GetTransform()->SetParent(kids[2]); }, false},
+        {"a child leaving", [&] { kids[1]->SetParent(other); }, true},
+        {"a child destroyed at once", [&] { Object::DestroyImmediate(kids[2]->GetSceneObject()); }, true},
+        {"a child destroyed at the frame's end", [&] {
+             Object::Destroy(kids[3]->GetSceneObject());
+             driver.Step();
+         }, true},
+        {"a copy placed under it", [&] { (void)Object::Instantiate(kids[0]->GetSceneObject(), parent); }, true},
+    };
+    for (const auto& step : steps) {
+        const uint64_t before = parent->ChildrenRevision();
+        step.run();
+        EXPECT_EQ(parent->ChildrenRevision() != before, step.changes) << step.name;
+    }
+}
+
 TEST(EngineTransforms, SiblingOrder) {
     VirtualFrameDriver driver;
     auto parent = SceneObject::Create("parent")->GetTransform();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/exceptions.h"
+#include "platform/ui/rect_transform.h"
 #include "panel_fixture.h"
 
 namespace Norq::PanelTests {
@@ -55,6 +58,47 @@ TEST(LayerHandlers, AReopenKeepsOneEntryAfterItsEquals) {
     EXPECT_EQ(Sibling(b), 0);
     EXPECT_EQ(Sibling(a), 2);
     EXPECT_EQ(Sibling(top), 3);
+}
+
+// Between two opens the canvas's children may change behind the handler's back: the
+// next open puts every drawn panel at its place again.
+TEST(LayerHandlers, AnOpenPlacesAgainWhatMovedSinceTheLastOne) {
+    struct Case {
+        const char* name;
+        std::function<void(PageRig&, const std::vector<std::shared_ptr<PagePanel>>&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a drawn object moved", [](PageRig&, const auto& p) { p[2]->SceneObject()->GetTransform()->SetAsFirstSibling(); }},
+        {"a child put in front",
+         [](PageRig& rig, const auto&) {
+             auto t = MarletEngine::SceneObject::Create("other")->GetTransform();
+             t->SetParent(rig.canvas->GetTransform());
+             t->SetAsFirstSibling();
+         }},
+        {"a drawn panel bound to another child",
+         [](PageRig& rig, const auto& p) {
+             auto spare = MarletEngine::SceneObject::Create("spare");
+             spare->AddComponent<MarletEngine::RectTransform>();  // a page fits itself to the safe area
+             auto t = spare->GetTransform();
+             t->SetParent(rig.canvas->GetTransform());
+             t->SetAsFirstSibling();
+             rig.Open(rig.Page("settled", 0));  // the spare child is placed after the panels
+             p[1]->InitUIObject(t->GetSceneObject());
+         }},
+    };
+    for (const auto& c : cases) {
+        PageRig rig;
+        std::vector<std::shared_ptr<PagePanel>> pages;
+        for (const char* n : {"a", "b", "c"}) pages.push_back(rig.Page(n, 0));
+        auto last = rig.Page("last", 1);
+        for (const auto& p : pages) rig.Open(p);
+        c.change(rig, pages);
+        rig.Open(last);
+        const auto& drawn = rig.handler->ShowTables();
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(Sibling(drawn[i]), static_cast<int32_t>(i)) << c.name << ": " << Names(drawn)[i];
+        }
+    }
 }
 
 TEST(LayerHandlers, HideAllHidesWhatOpensUntilShowAll) {
