@@ -47,8 +47,10 @@ struct WebRequestAction {
     WebHeaders Header;
     // With at least one byte, the body in place of any text body, for every method.
     std::vector<uint8_t> Data;
-    // Seconds; 0 is none.
-    int32_t Timeout = 0;
+    // Seconds for the whole transfer, handed to the HTTP client: 30 unless set, as in
+    // every description the manager makes. 0 (or less) lifts that limit, yet a transfer
+    // on which nothing moves for the client's default time-out still ends.
+    int32_t Timeout = 30;
 };
 
 class IWebNetManager : public virtual System::Object {

@@ -142,6 +142,14 @@ TEST_F(WebNetManagerTest, EachFormSendsItsMethodAddressAndBody) {
         {"delete ignores the text", true,
          [](WebNetManager& m, auto&) { m.HTTP_Request("/ok", WebRequestType::Delete, nullptr, "t", {}, {}, 0); }, "/ok",
          "DELETE", "", 0},
+        {"a description of its own", true,
+         [](WebNetManager& m, const std::string& u) {
+             WebRequestAction action;
+             action.Url = "/ok";
+             action.ServerAddress = u;
+             m.HTTP_Request(action);
+         },
+         "/ok", "GET", "", 30},
         {"head", true,
          [](WebNetManager& m, auto&) { m.HTTP_Request("/ok", WebRequestType::Head, nullptr, "", {}, {}, 0); }, "/ok",
          "HEAD", "", 0},
