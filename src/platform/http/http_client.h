@@ -101,8 +101,8 @@ public:
     // The body received so far (empty when streamed to a file).
     const std::vector<uint8_t>& Bytes() const;
     std::string Text() const;
-    // Body bytes received so far, the announced length (-1 when not known), and their
-    // ratio: 0 while unknown, 1 once done.
+    // Body bytes taken in so far (kept or written), the announced length (-1 when not
+    // known), and their ratio: 0 while unknown, 1 once done.
     uint64_t DownloadedBytes() const;
     int64_t ExpectedBytes() const;
     float DownloadProgress() const;
