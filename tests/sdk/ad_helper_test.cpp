@@ -118,6 +118,18 @@ TEST_F(AdNoticeTest, ARefusedConnectionWritesNothingAndRaisesNothing) {
     EXPECT_TRUE(log.Sink().Texts().empty());
 }
 
+// A server that accepts and never answers: the notice ends at the client's default
+// time-out, writing nothing.
+TEST_F(AdNoticeTest, ASilentServerEndsTheNoticeAtTheDefaultTimeOut) {
+    HttpClient::SetDefaultTimeout(1);
+    server.Route("GET", "/Api/AdReward", HttpRoute{.delay = std::chrono::hours(1)});
+    AdHelper::NotificationServerWatchAdSuccess(42);
+    EXPECT_EQ(HttpClient::InFlight(), 1u);
+    Settle();
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(log.Sink().Texts().empty());
+}
+
 TEST_F(AdNoticeTest, ABadAddressOrNoKeyFailsBeforeAnythingIsSent) {
     {
         AdHelper::ScopedSettings bad{"not an address", TestKey};

@@ -578,6 +578,10 @@ void StartJob(const JobPtr& job) {
         return FailJob(*job, e.Message());
     }
     job->request->SetDownloadFile(job->temp);
+    // The catalog's size bounds what reaches the file; a large bundle may take long, so
+    // only a stalled transfer times out.
+    job->request->SetMaxBodySize(static_cast<uint64_t>(b.size));
+    job->request->SetTimeout(0);
     std::weak_ptr<DownloadJob> weak = job;
     const uint64_t epoch = S().epoch;
     job->request->Send([weak, epoch](const std::shared_ptr<HttpRequest>& request) {
@@ -624,16 +628,6 @@ void AdvanceDownloads() {
     while (!s.downloads.empty()) {
         JobPtr job = s.downloads.front();
         if (!job->started) StartJob(job);
-        if (!job->done && job->request) {
-            // The catalog's size bounds what is taken: a server sending (or announcing)
-            // more is cut off before it fills the cache folder. An error's body keeps
-            // its status as the cause.
-            const int64_t size = Cat().bundles[job->bundle].size;
-            const auto& request = *job->request;
-            const bool more = static_cast<int64_t>(request.DownloadedBytes()) > size || request.ExpectedBytes() > size;
-            if (more && request.ResponseCode() < 400)
-                FailJob(*job, "it sends more than the catalog's " + std::to_string(size) + " bytes");
-        }
         if (!job->done) {
             const int64_t received =
                 job->request ? static_cast<int64_t>(job->request->DownloadedBytes()) : job->counted;

@@ -49,6 +49,9 @@ struct HttpRequest::Transfer {
     size_t slot = 0;  // index in the client's in-flight list
     std::FILE* file = nullptr;
     bool wroteFile = false;  // the body goes to the download file
+    bool bodyStarted = false;
+    bool errorBody = false;  // a download's error body: capped, then cut
+    bool errorCut = false;   // cut at that cap, a complete HTTP error all the same
     std::string statusLine;
     std::string writeError;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -59,6 +62,7 @@ namespace {
 constexpr size_t kSpareHandles = 64;
 // A body buffer grows with what arrives; an announced length is believed only this far.
 constexpr curl_off_t kMaxReserve = 1 << 20;
+constexpr int32_t kDefaultTimeout = 30;
 
 struct ClientState {
     CURLM* multi = nullptr;
@@ -67,6 +71,7 @@ struct ClientState {
     std::vector<CURL*> spare;                            // reset easy handles, reused
     uint64_t epoch = 0;                                  // bumped by Reset
     bool polling = false;
+    int32_t defaultTimeout = kDefaultTimeout;
     FrameHook pump;  // registered with the first request after each host reset
 };
 
@@ -131,7 +136,8 @@ std::string_view TrimLine(std::string_view line) {
 // ---------------------------------------------------------------------------
 // Request
 
-HttpRequest::HttpRequest(HttpMethod method, std::string url) : method_(method), url_(std::move(url)) {
+HttpRequest::HttpRequest(HttpMethod method, std::string url)
+    : method_(method), url_(std::move(url)), timeout_(State().defaultTimeout) {
     GlobalInit();
     if (static_cast<uint32_t>(method) > static_cast<uint32_t>(HttpMethod::Put))
         throw System::ArgumentOutOfRangeException("method");
@@ -233,6 +239,11 @@ void HttpRequest::SetDownloadFile(std::filesystem::path path) {
     downloadFile_ = std::move(path);
 }
 
+void HttpRequest::SetMaxBodySize(uint64_t bytes) {
+    CheckUnsent();
+    maxBody_ = bytes;
+}
+
 void HttpRequest::Send(Completion onCompleted) {
     CheckUnsent();
     std::shared_ptr<HttpRequest> self;
@@ -322,14 +333,18 @@ struct HttpClientAccess {
         auto* request = static_cast<HttpRequest*>(user);
         HttpRequest::Transfer& t = *request->transfer_;
         const size_t length = size * count;
-        if (request->downloaded_ == 0 && !t.file && t.writeError.empty()) {
+        if (!t.bodyStarted) {
+            t.bodyStarted = true;
             long code = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
             curl_off_t announced = -1;
             curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             request->status_ = code;
             request->expected_ = announced >= 0 ? announced : -1;
-            if (!request->downloadFile_.empty() && code < 400) {
+            t.errorBody = !request->downloadFile_.empty() && code >= 400;
+            if (!t.errorBody && announced >= 0 && static_cast<uint64_t>(announced) > request->maxBody_)
+                return TooLong(*request);
+            if (!request->downloadFile_.empty() && !t.errorBody) {
                 t.file = std::fopen(request->downloadFile_.c_str(), "wb");
                 if (!t.file) {
                     t.writeError = "Cannot write the download file: " + std::generic_category().message(errno);
@@ -337,9 +352,20 @@ struct HttpClientAccess {
                 }
                 t.wroteFile = true;
             } else if (announced > 0) {
-                request->response_.reserve(static_cast<size_t>(std::min(announced, kMaxReserve)));
+                const curl_off_t cap = t.errorBody ? static_cast<curl_off_t>(HttpRequest::kErrorBodyKept) : kMaxReserve;
+                request->response_.reserve(static_cast<size_t>(std::min(announced, cap)));
             }
         }
+        if (t.errorBody) {
+            // The start is enough for the message; the rest is not waited for.
+            const size_t kept = std::min(length, HttpRequest::kErrorBodyKept - request->response_.size());
+            request->response_.insert(request->response_.end(), data, data + kept);
+            request->downloaded_ += kept;
+            if (request->response_.size() < HttpRequest::kErrorBodyKept) return length;
+            t.errorCut = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (length > request->maxBody_ - request->downloaded_) return TooLong(*request);
         if (t.file) {
             if (std::fwrite(data, 1, length, t.file) != length) {
                 t.writeError = "Cannot write the download file: " + std::generic_category().message(errno);
@@ -350,6 +376,11 @@ struct HttpClientAccess {
         }
         request->downloaded_ += length;
         return length;
+    }
+
+    static size_t TooLong(HttpRequest& request) {
+        request.transfer_->writeError = "The response body is longer than " + std::to_string(request.maxBody_) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
     }
 
     // Moves the outcome into the request and gives libcurl's handles back.
@@ -365,7 +396,7 @@ struct HttpClientAccess {
         }
         if (t.file && std::fclose(std::exchange(t.file, nullptr)) != 0 && code == CURLE_OK && t.writeError.empty())
             t.writeError = "Cannot write the download file: " + std::generic_category().message(errno);
-        if (code != CURLE_OK || !t.writeError.empty()) {
+        if ((code != CURLE_OK && !t.errorCut) || !t.writeError.empty()) {
             request.result_ = HttpResult::ConnectionError;
             if (!t.writeError.empty()) request.error_ = std::move(t.writeError);
             else if (t.errorBuffer[0]) request.error_ = t.errorBuffer;
@@ -429,7 +460,16 @@ void HttpClientAccess::Configure(HttpRequest& request, HttpRequest::Transfer& t)
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &request);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpClientAccess::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(request.timeout_));
+    if (request.timeout_ > 0) {
+        curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(request.timeout_));
+    } else {
+        // No limit on the whole transfer, but on silence: less than a byte a second
+        // over the stall limit ends it.
+        const long stall = State().defaultTimeout;
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, stall);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall);
+    }
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
     // A server's redirect may not lead to a local file.
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -578,9 +618,17 @@ void HttpClient::Poll() {
 
 size_t HttpClient::InFlight() { return State().inFlight.size(); }
 
+int32_t HttpClient::DefaultTimeout() { return State().defaultTimeout; }
+
+void HttpClient::SetDefaultTimeout(int32_t seconds) {
+    if (seconds < 1) throw System::ArgumentOutOfRangeException("seconds");
+    State().defaultTimeout = seconds;
+}
+
 void HttpClient::Reset() {
     ClientState& s = State();
     ++s.epoch;
+    s.defaultTimeout = kDefaultTimeout;
     std::vector<std::shared_ptr<HttpRequest>> cancelled = std::move(s.inFlight);
     s.inFlight.clear();
     std::vector<HttpRequest::Completion> dropped;

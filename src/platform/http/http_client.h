@@ -62,7 +62,11 @@ public:
     HttpMethod Method() const;
     const std::string& Url() const;
 
-    // Seconds for the whole transfer; 0 (or less) is none.
+    // Seconds for the whole transfer; a new request has HttpClient::DefaultTimeout()
+    // (30 s). 0 (or less) lifts the limit on the whole transfer (a long download), yet a
+    // transfer that moves no byte for DefaultTimeout() seconds (connecting included)
+    // still ends: no request waits for ever. Either way the outcome is a ConnectionError
+    // with libcurl's time-out text ("Operation timed out ...", "Operation too slow ...").
     void SetTimeout(int32_t seconds);
     int32_t Timeout() const;
     // Sent in the order set; setting a name again (any case) replaces its value in
@@ -73,9 +77,16 @@ public:
     // own method; a HEAD carries no body.
     void SetBody(std::vector<uint8_t> body);
     // Streams the body of a successful response into `path` (created or truncated)
-    // instead of memory. An error response keeps its body in memory and leaves the
-    // file alone; a transfer that fails part-way removes what it wrote.
+    // instead of memory. An error response leaves the file alone and keeps the first
+    // kErrorBodyKept bytes of its body in memory, for the message; the transfer is cut
+    // there. A transfer that fails part-way removes what it wrote.
     void SetDownloadFile(std::filesystem::path path);
+    static constexpr uint64_t kErrorBodyKept = 4096;
+    // A body longer than `bytes` (announced, or as it arrives) ends the transfer at once
+    // as a ConnectionError, "The response body is longer than <bytes> bytes": no byte
+    // beyond it is kept or written. No limit unless set (an error body of a download
+    // keeps its own cap).
+    void SetMaxBodySize(uint64_t bytes);
 
     // Hands the request to the client. The callback runs inside a later Poll (never
     // inside Send). Sending twice is an invalid-operation error.
@@ -90,8 +101,8 @@ public:
     // The body received so far (empty when streamed to a file).
     const std::vector<uint8_t>& Bytes() const;
     std::string Text() const;
-    // Body bytes received so far, the announced length (-1 when not known), and their
-    // ratio: 0 while unknown, 1 once done.
+    // Body bytes taken in so far (kept or written), the announced length (-1 when not
+    // known), and their ratio: 0 while unknown, 1 once done.
     uint64_t DownloadedBytes() const;
     int64_t ExpectedBytes() const;
     float DownloadProgress() const;
@@ -109,7 +120,8 @@ private:
 
     HttpMethod method_;
     std::string url_;
-    int32_t timeout_ = 0;
+    int32_t timeout_;
+    uint64_t maxBody_ = UINT64_MAX;
     bool disposed_ = false;
     bool sent_ = false;
     HttpResult result_ = HttpResult::InProgress;
@@ -136,8 +148,14 @@ public:
     // callback does nothing.
     static void Poll();
     static size_t InFlight();
-    // Tests: cancels everything in flight (no callback runs) and closes every connection.
+    // Tests: cancels everything in flight (no callback runs), closes every connection and
+    // restores the default time-out.
     static void Reset();
+
+    // The time-out of a new request and the stall limit of one without a time-out: 30 s.
+    // Set for tests (at least 1 s); Reset restores it.
+    static int32_t DefaultTimeout();
+    static void SetDefaultTimeout(int32_t seconds);
 
     // `url` with its query, fragment and user information left out: scheme, host,
     // port and path, the form every log line and error text shows.

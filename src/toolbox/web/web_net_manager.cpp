@@ -65,10 +65,10 @@ std::string AddressOf(const WebRequestAction& action) {
 
 }  // namespace
 
-WebNetManager::WebNetManager() = default;
+WebNetManager::WebNetManager() : _state(std::make_shared<State>()) {}
 WebNetManager::~WebNetManager() = default;
 
-void WebNetManager::SetServer(std::string serverAddress) { _serverAddress = std::move(serverAddress); }
+void WebNetManager::SetServer(std::string serverAddress) { _state->_serverAddress = std::move(serverAddress); }
 
 ValueTask<HttpRequestPtr> WebNetManager::Http_Get_RequestAsync(std::string url, std::string stringData,
                                                                WebHeaders requestHeader, std::vector<uint8_t> data) {
@@ -103,8 +103,8 @@ ValueTask<HttpRequestPtr> WebNetManager::Http_Get_RequestAsync(std::string url) 
 
 ValueTask<HttpRequestPtr> WebNetManager::Http_RequestAsync(WebRequestAction webRequest) {
     auto tcs = std::make_shared<TaskCompletionSource<HttpRequestPtr>>();
-    auto stored = _requestActionMap.find(webRequest.Url);
-    if (stored == _requestActionMap.end()) {
+    auto stored = _state->_requestActionMap.find(webRequest.Url);
+    if (stored == _state->_requestActionMap.end()) {
         // Never left pending: nothing would ever complete it.
         tcs->SetException(System::InvalidOperationException("No request has been sent to the address " +
                                                             HttpClient::UrlForLog(webRequest.Url)));
@@ -147,7 +147,7 @@ void WebNetManager::HTTP_Request(std::string url, ::Norq::Game::WebRequestType w
     WebRequestAction action;
     action.WebRequestType = webRequestType;
     action.Url = std::move(url);
-    action.ServerAddress = _serverAddress;
+    action.ServerAddress = _state->_serverAddress;
     action.OnCompleted = std::move(onCompleted);
     action.StringData = std::move(postData);
     action.Header = std::move(header);
@@ -157,10 +157,8 @@ void WebNetManager::HTTP_Request(std::string url, ::Norq::Game::WebRequestType w
 }
 
 void WebNetManager::HTTP_Request(WebRequestAction webRequestAction) {
-    // OnSendRequestBegin may release the manager.
-    const std::weak_ptr<System::Object> weak = weak_from_this();
-    const bool shared = !weak.expired();
-    const std::shared_ptr<System::Object> keep = weak.lock();
+    // OnSendRequestBegin may destroy the manager: the rest of the call uses this.
+    const std::shared_ptr<State> state = _state;
 
     std::string address = AddressOf(webRequestAction);
     HttpRequestPtr request;
@@ -186,15 +184,14 @@ void WebNetManager::HTTP_Request(WebRequestAction webRequestAction) {
     }
     request->SetTimeout(webRequestAction.Timeout);
     for (const auto& [name, value] : webRequestAction.Header) request->SetRequestHeader(name, value);
-    if (RequestObserver begin = _onSendRequestBegin) begin(request, webRequestAction);
+    if (RequestObserver begin = state->_onSendRequestBegin) begin(request, webRequestAction);
     if (!webRequestAction.Data.empty()) request->SetBody(webRequestAction.Data);
-    _requestActionMap.insert_or_assign(address, webRequestAction);
+    state->_requestActionMap.insert_or_assign(address, webRequestAction);
 
-    request->Send([weak, shared, self = this, action = std::move(webRequestAction),
+    request->Send([weak = std::weak_ptr<State>(state), action = std::move(webRequestAction),
                    address = std::move(address)](const HttpRequestPtr& sent) {
-        // Kept alive through the step; a manager already gone runs none of its hooks.
-        const std::shared_ptr<System::Object> keep = weak.lock();
-        WebNetManager* manager = shared && !keep ? nullptr : self;
+        // Empty once the manager is gone: its hooks are skipped, the rest still runs.
+        const std::shared_ptr<State> state = weak.lock();
         struct DisposeAtEnd {
             const HttpRequestPtr& request;
             ~DisposeAtEnd() { request->Dispose(); }
@@ -203,13 +200,13 @@ void WebNetManager::HTTP_Request(WebRequestAction webRequestAction) {
         const bool failed = sent->Result() != HttpResult::Success;
         const std::string errorText = failed ? sent->Error() : std::string();
 
-        if (manager) {
-            if (RequestObserver after = manager->_onSendRequestAfter) after(sent, action);
+        if (state) {
+            if (RequestObserver after = state->_onSendRequestAfter) after(sent, action);
         }
         if (action.OnCompleted) action.OnCompleted(sent);
         if (failed) {
-            if (manager) {
-                if (RequestCallback onError = manager->_onHttpWebError) onError(sent);
+            if (state) {
+                if (RequestCallback onError = state->_onHttpWebError) onError(sent);
             }
             throw System::Exception("Address : " + HttpClient::UrlForLog(address) + "  ,  Error Data : " + errorText);
         }

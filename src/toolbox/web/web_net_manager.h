@@ -47,8 +47,10 @@ struct WebRequestAction {
     WebHeaders Header;
     // With at least one byte, the body in place of any text body, for every method.
     std::vector<uint8_t> Data;
-    // Seconds; 0 is none.
-    int32_t Timeout = 0;
+    // Seconds for the whole transfer, handed to the HTTP client: 30 unless set, as in
+    // every description the manager makes. 0 (or less) lifts that limit, yet a transfer
+    // on which nothing moves for the client's default time-out still ends.
+    int32_t Timeout = 30;
 };
 
 class IWebNetManager : public virtual System::Object {
@@ -88,20 +90,22 @@ public:
     virtual void Http_Post_Request(std::string url, std::string data, RequestCallback onCompleted) = 0;
 };
 
-// Owned by a shared_ptr (the container's singleton): a completion step keeps the
-// manager alive while it calls out, and skips the manager's hooks once it is gone.
+// However it is owned (the container's singleton, or any other way): destroying the
+// manager detaches its requests in flight, which still complete and run their own
+// OnCompleted (so their tasks end) but none of the manager's hooks. A step that began
+// while the manager lived keeps its hooks to the step's end, even when a hook destroys it.
 class WebNetManager : public IWebNetManager {
     NORQ_OBJECT(WebNetManager)
 public:
     WebNetManager();
     ~WebNetManager() override;
 
-    const RequestCallback& OnHttpWebError() const override { return _onHttpWebError; }
-    void SetOnHttpWebError(RequestCallback value) override { _onHttpWebError = std::move(value); }
-    const RequestObserver& OnSendRequestBegin() const override { return _onSendRequestBegin; }
-    void SetOnSendRequestBegin(RequestObserver value) override { _onSendRequestBegin = std::move(value); }
-    const RequestObserver& OnSendRequestAfter() const override { return _onSendRequestAfter; }
-    void SetOnSendRequestAfter(RequestObserver value) override { _onSendRequestAfter = std::move(value); }
+    const RequestCallback& OnHttpWebError() const override { return _state->_onHttpWebError; }
+    void SetOnHttpWebError(RequestCallback value) override { _state->_onHttpWebError = std::move(value); }
+    const RequestObserver& OnSendRequestBegin() const override { return _state->_onSendRequestBegin; }
+    void SetOnSendRequestBegin(RequestObserver value) override { _state->_onSendRequestBegin = std::move(value); }
+    const RequestObserver& OnSendRequestAfter() const override { return _state->_onSendRequestAfter; }
+    void SetOnSendRequestAfter(RequestObserver value) override { _state->_onSendRequestAfter = std::move(value); }
 
     void SetServer(std::string serverAddress) override;
 
@@ -134,12 +138,17 @@ public:
     void HTTP_Request(WebRequestAction webRequestAction);
 
 private:
-    // The last description sent to each full address; never shrinks.
-    std::unordered_map<std::string, WebRequestAction> _requestActionMap;
-    std::string _serverAddress;
-    RequestCallback _onHttpWebError;
-    RequestObserver _onSendRequestBegin;
-    RequestObserver _onSendRequestAfter;
+    // What a request's steps reach of the manager. Requests in flight hold it weakly, so
+    // it dies with the manager; a call or step holds it strongly while it calls out.
+    struct State {
+        // The last description sent to each full address; never shrinks.
+        std::unordered_map<std::string, WebRequestAction> _requestActionMap;
+        std::string _serverAddress;
+        RequestCallback _onHttpWebError;
+        RequestObserver _onSendRequestBegin;
+        RequestObserver _onSendRequestAfter;
+    };
+    std::shared_ptr<State> _state;
 };
 
 }  // namespace Norq::Game

@@ -7,8 +7,11 @@
 //   auto user = co_await IWebNetManagerExended::Http_Get_RequestAsync<UserInfo>(
 //       manager, "/Api/User", "id=42", ResponseDataType::JsonData);
 //
-// A request that failed (no response, or an HTTP error) faults the typed task with
-// "Address : <address without query>  ,  Error Data : <error text>", whatever its body.
+// The body of an HTTP error response (status 400 or more) converts like any other, and
+// the conversion decides the typed task (a server's error body can be read); the error
+// hook and the host report of the failure still follow. A request with no complete
+// response (refused, cut off, timed out) has no body to convert: it faults the typed task
+// with "Address : <address without query>  ,  Error Data : <error text>".
 
 #include <nlohmann/json.hpp>
 
@@ -143,7 +146,8 @@ public:
 private:
     template <class T>
     static std::shared_ptr<T> FromResponse(const HttpRequestPtr& request, ResponseDataType type) {
-        if (request->Result() != Platform::HttpResult::Success) ThrowFailed(*request);
+        const Platform::HttpResult result = request->Result();
+        if (result != Platform::HttpResult::Success && result != Platform::HttpResult::HttpError) ThrowFailed(*request);
         return ToData<T>(request, type);
     }
     [[noreturn]] static void ThrowFailed(const Platform::HttpRequest& request);

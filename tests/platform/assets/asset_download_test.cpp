@@ -7,6 +7,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/stream.h"
+#include "platform/http/http_client.h"
 #include "support/asset_content.h"
 #include "support/host_pump.h"
 #include "support/test_http_server.h"
@@ -165,11 +166,16 @@ TEST(AssetDownloadTest, AFailedDownloadKeepsTheOldBundleAndLeavesNoTemporaryFile
         {"dropped mid-body", {.body = good, .dropAfter = good.size() / 2}, "\"pics.bundle\""},
         {"wrong checksum", {.body = tampered}, "SHA-256 does not match"},
         {"wrong size", {.body = good.substr(0, 1000)}, "the catalog says"},
-        {"longer than announced", {.body = good + Noise(1 << 20, 3)}, "more than the catalog's"},
-        {"longer, unannounced", {.body = good + Noise(1 << 20, 3), .chunked = true}, "more than the catalog's"},
+        {"longer than announced", {.body = good + Noise(1 << 20, 3)}, "longer than"},
+        {"longer, unannounced", {.body = good + Noise(1 << 20, 3), .chunked = true}, "longer than"},
+        // 8 MiB that would stall after 64 KiB: the error is not read to its end.
+        {"a long error body", {.status = 500, .body = Noise(8 << 20, 4), .pauseAfter = 64 << 10, .pause = std::chrono::hours(1)},
+         "HTTP/1.1 500 Internal Server Error"},
+        {"a silent server", {.delay = std::chrono::hours(1)}, "too slow"},
     };
     for (const Case& c : cases) {
         Rig rig;
+        HttpClient::SetDefaultTimeout(1);  // the silent server ends at the stall limit
         TestHttpServer server;
         rig.Serve(server);
         server.Route("GET", "/content/pics.bundle", c.route);
@@ -192,6 +198,32 @@ TEST(AssetDownloadTest, AFailedDownloadKeepsTheOldBundleAndLeavesNoTemporaryFile
         EXPECT_EQ(load.Status(), AsyncOperationStatus::Failed) << c.what;
         EXPECT_EQ(AssetStore::LoadedAssetCount(), 0u);
     }
+}
+
+// No byte beyond the catalog's size reaches the temporary file, whatever the server sends.
+TEST(AssetDownloadTest, NoByteBeyondTheCatalogSizeReachesTheTemporaryFile) {
+    Rig rig;
+    TestHttpServer server;
+    rig.Serve(server);
+    const std::string good = ReadAll(rig.Remote() / "more.bundle");
+    server.Route("GET", "/content/more.bundle",
+                 {.body = good + Noise(1 << 20, 5), .pauseAfter = good.size() - 10, .pause = std::chrono::milliseconds(30),
+                  .chunked = true});
+    const fs::path temp = rig.Cache() / "more.bundle.download";
+    auto download = AssetStore::DownloadDependenciesAsync("more");
+    uintmax_t largest = 0;
+    ASSERT_TRUE(PumpUntil(rig.driver, [&] {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(temp, ec);
+        if (!ec) largest = std::max(largest, size);
+        return download.IsDone();
+    }));
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, static_cast<uintmax_t>(rig.Size("more.bundle")));
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+    EXPECT_THAT(System::ExceptionMessage(download.OperationException()),
+                HasSubstr("longer than " + std::to_string(rig.Size("more.bundle")) + " bytes"));
+    EXPECT_TRUE(TempFiles(rig.Cache()).empty());
 }
 
 TEST(AssetDownloadTest, ARefusedConnectionOrNoRemoteAddressFailsTheHandle) {

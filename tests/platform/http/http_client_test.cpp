@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -367,6 +368,106 @@ TEST_F(HttpClientTest, ADownloadFileGetsOnlyASuccessfulBody) {
     Run(unwritable);
     EXPECT_EQ(unwritable->Result(), HttpResult::ConnectionError);
     EXPECT_THAT(unwritable->Error(), HasSubstr("Cannot write the download file"));
+}
+
+// A request that sets no time-out gets the client's default; 0 lifts the limit on the
+// whole transfer (a long download), yet a transfer on which nothing moves still ends.
+// A silent server accepts the connection and never answers.
+TEST_F(HttpClientTest, NoRequestWaitsForASilentServerForEver) {
+    EXPECT_EQ(HttpClient::DefaultTimeout(), 30);
+    EXPECT_EQ(HttpRequest::Get(server.Url("/x"))->Timeout(), 30);
+
+    HttpClient::SetDefaultTimeout(1);
+    server.Route("GET", "/silent", {.delay = std::chrono::hours(1)});
+    server.Route("GET", "/stalls", {.body = std::string(1000, 's'), .pauseAfter = 100, .pause = std::chrono::hours(1)});
+    server.Route("GET", "/long", {.body = std::string(6000, 'l'), .bytesPerSecond = 3000});
+    struct Case {
+        const char* target;
+        std::optional<int32_t> timeout;  // none: the default
+        HttpResult result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/silent", std::nullopt, HttpResult::ConnectionError, "timed out"},
+        {"/silent", 0, HttpResult::ConnectionError, "too slow"},
+        {"/stalls", 0, HttpResult::ConnectionError, "too slow"},
+        {"/long", 0, HttpResult::Success, ""},  // two seconds, moving all along
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto request = HttpRequest::Get(server.Url(c.target));
+        EXPECT_EQ(request->Timeout(), 1);
+        if (c.timeout) request->SetTimeout(*c.timeout);
+        Run(request);
+        EXPECT_EQ(request->Result(), c.result);
+        EXPECT_THAT(request->Error(), HasSubstr(c.error));
+    }
+    HttpClient::Reset();
+    EXPECT_EQ(HttpClient::DefaultTimeout(), 30);
+}
+
+// A download keeps a few KiB of an error body for the message and cuts the transfer
+// there: the server below would stall after 64 KiB of its 8 MiB.
+TEST_F(HttpClientTest, ADownloadKeepsTheStartOfAnErrorBodyAndCutsTheTransfer) {
+    std::string body(8 << 20, 'e');
+    body.replace(0, 5, "start");
+    server.Route("GET", "/broken", {.status = 500, .body = body, .pauseAfter = 64 << 10, .pause = std::chrono::hours(1)});
+    auto file = TempFile("broken.bin");
+    auto request = HttpRequest::Get(server.Url("/broken"));
+    request->SetDownloadFile(file);
+    Run(request);
+    EXPECT_EQ(request->Result(), HttpResult::HttpError);
+    EXPECT_EQ(request->ResponseCode(), 500);
+    EXPECT_EQ(request->Error(), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(request->Text(), body.substr(0, HttpRequest::kErrorBodyKept));
+    EXPECT_EQ(request->DownloadedBytes(), HttpRequest::kErrorBodyKept);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// No byte beyond the maximum body size is kept or written, announced or not; the
+// transfer ends at the first byte over it.
+TEST_F(HttpClientTest, AMaximumBodySizeCutsTheTransferBeforeAnyByteBeyondIt) {
+    const std::string content(50000, 'm');
+    server.Route("GET", "/announced", {.body = content});
+    server.Route("GET", "/chunked", {.body = content, .pauseAfter = 700, .pause = std::chrono::milliseconds(50), .chunked = true});
+    server.Route("GET", "/paced", {.body = content.substr(0, 3000), .bytesPerSecond = 20000});
+    server.Route("GET", "/exact", {.body = content.substr(0, 1000)});
+    struct Case {
+        const char* target;
+        bool toFile;
+        HttpResult result;
+    };
+    const Case cases[] = {
+        {"/announced", true, HttpResult::ConnectionError}, {"/announced", false, HttpResult::ConnectionError},
+        {"/chunked", true, HttpResult::ConnectionError},   {"/chunked", false, HttpResult::ConnectionError},
+        {"/paced", true, HttpResult::ConnectionError},     {"/exact", true, HttpResult::Success},
+        {"/exact", false, HttpResult::Success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.toFile ? " to a file" : " to memory"));
+        auto file = TempFile("limited.bin");
+        auto request = HttpRequest::Get(server.Url(c.target));
+        request->SetMaxBodySize(1000);
+        if (c.toFile) request->SetDownloadFile(file);
+        request->Send();
+        uint64_t largest = 0;
+        ASSERT_TRUE(PumpUntil(driver, [&] {
+            std::error_code ec;
+            if (c.toFile) largest = std::max<uint64_t>(largest, std::filesystem::file_size(file, ec) * !ec);
+            return request->IsDone();
+        }));
+        EXPECT_LE(largest, 1000u);
+        EXPECT_LE(request->DownloadedBytes(), 1000u);
+        EXPECT_LE(request->Bytes().size(), 1000u);
+        EXPECT_EQ(request->Result(), c.result);
+        if (c.result == HttpResult::Success) {
+            EXPECT_EQ(request->DownloadedBytes(), 1000u);
+        } else {
+            EXPECT_EQ(request->Error(), "The response body is longer than 1000 bytes");
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(HttpClientTest, FileUrlsAreRead) {

@@ -142,6 +142,14 @@ TEST_F(WebNetManagerTest, EachFormSendsItsMethodAddressAndBody) {
         {"delete ignores the text", true,
          [](WebNetManager& m, auto&) { m.HTTP_Request("/ok", WebRequestType::Delete, nullptr, "t", {}, {}, 0); }, "/ok",
          "DELETE", "", 0},
+        {"a description of its own", true,
+         [](WebNetManager& m, const std::string& u) {
+             WebRequestAction action;
+             action.Url = "/ok";
+             action.ServerAddress = u;
+             m.HTTP_Request(action);
+         },
+         "/ok", "GET", "", 30},
         {"head", true,
          [](WebNetManager& m, auto&) { m.HTTP_Request("/ok", WebRequestType::Head, nullptr, "", {}, {}, 0); }, "/ok",
          "HEAD", "", 0},
@@ -275,12 +283,64 @@ TEST_F(WebNetManagerTest, AFailedRequestRunsItsStepInOrderAndReportsAnAddressWit
     EXPECT_THAT(events, ElementsAre("after ", "completed 404 HttpError", "error live", "report disposed"));
     EXPECT_EQ(reports, std::vector<std::string>{expected});
 
-    // The error body parses as a Sample, yet the typed task faults with the same text.
+    // The typed task gets the error body converted; the error still reaches the host.
     auto typed = IWebNetManagerExended::Http_Get_RequestAsync<Sample>(manager, "/missing", "sign=secret",
                                                                       ResponseDataType::JsonData);
-    EXPECT_THAT(FaultOf(typed), HasSubstr("System.Exception: " + expected));
+    auto sample = Await(typed);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->level, 404);
     Settle(2);
-    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports, (std::vector<std::string>{expected, expected}));
+}
+
+struct ErrorBody {
+    int code = 0;
+    std::string msg;
+};
+void from_json(const nlohmann::json& j, ErrorBody& e) {
+    j.at("code").get_to(e.code);
+    j.at("msg").get_to(e.msg);
+}
+
+ValueTask<> AwaitTyped(std::shared_ptr<IWebNetManager> manager, std::string url, std::vector<std::string>* events) {
+    try {
+        auto body = co_await IWebNetManagerExended::Http_Get_RequestAsync<ErrorBody>(std::move(manager), std::move(url),
+                                                                                     ResponseDataType::JsonData);
+        events->push_back(body ? "result " + std::to_string(body->code) + " " + body->msg : "result empty");
+    } catch (const std::exception& e) {
+        events->push_back("fault " + System::ExceptionText(e).substr(0, 40));
+    }
+}
+
+// The body of an HTTP error response converts like any other; the conversion decides the
+// typed task, and the error hook and the host report come after it, as for any failure.
+TEST_F(WebNetManagerTest, ATypedRequestConvertsTheBodyOfAnHttpErrorResponse) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* outcome;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {401, "{\"code\":401,\"msg\":\"token expired\"}", "result 401 token expired", "HTTP/1.1 401 Unauthorized"},
+        {500, "", "result empty", "HTTP/1.1 500 Internal Server Error"},
+        {403, "{\"code\":", "fault System.FormatException: [json.exception.", "HTTP/1.1 403 Forbidden"},
+    };
+    manager->SetServer(server.Url());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.Route("GET", "/Api/User", {.status = c.status, .body = c.body});
+        std::vector<std::string> events;
+        manager->SetOnHttpWebError([&](const HttpRequestPtr& r) {
+            events.push_back("error " + std::to_string(r->ResponseCode()));
+        });
+        UnhandledError::SetHook([&](std::exception_ptr e) { events.push_back("report " + System::ExceptionMessage(e)); });
+        auto task = AwaitTyped(manager, "/Api/User", &events);
+        Await(task);
+        EXPECT_THAT(events, ElementsAre(c.outcome, "error " + std::to_string(c.status),
+                                        "report Address : " + server.Url("/Api/User") + "  ,  Error Data : " +
+                                            c.statusLine));
+    }
 }
 
 TEST_F(WebNetManagerTest, FailuresFaultTheTypedTaskWithTheAddressAndTheClientsText) {
@@ -458,6 +518,45 @@ TEST_F(WebNetManagerTest, ACallbackMayReleaseTheManagerDuringTheStep) {
     gone.reset();
     ASSERT_TRUE(PumpUntil(driver, [&] { return completed; }));
     EXPECT_EQ(errors, 1);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+// A manager that no shared_ptr owns: destroying it detaches its requests in flight (they
+// complete, their own callbacks and tasks run, the manager's hooks do not), and a hook may
+// destroy it during a step.
+TEST_F(WebNetManagerTest, DestroyingAManagerNotOwnedByASharedPtrDetachesItsRequests) {
+    server.Route("GET", "/missing", {.status = 404});
+    int hooks = 0;
+    auto unique = std::make_unique<WebNetManager>();
+    unique->SetServer(server.Url());
+    unique->SetOnSendRequestAfter([&](const HttpRequestPtr&, const WebRequestAction&) { ++hooks; });
+    unique->SetOnHttpWebError([&](const HttpRequestPtr&) { ++hooks; });
+    bool completed = false;
+    unique->Http_Get_Request("/missing", [&](const HttpRequestPtr& r) { completed = r->ResponseCode() == 404; }, {}, {});
+    auto task = unique->Http_Get_RequestAsync("/ok");
+    unique.reset();
+    ASSERT_TRUE(PumpUntil(driver, [&] { return completed && task.IsCompleted() && HttpClient::InFlight() == 0; }));
+    EXPECT_EQ(hooks, 0);
+    EXPECT_EQ(reports.size(), 1u);  // the failure still reaches the host
+
+    // Destroyed by its own hooks: before sending, and inside the completion step.
+    unique = std::make_unique<WebNetManager>();
+    unique->SetServer(server.Url());
+    unique->SetOnSendRequestBegin([&](const HttpRequestPtr&, const WebRequestAction&) { unique.reset(); });
+    completed = false;
+    unique->Http_Get_Request("/ok", [&](const HttpRequestPtr&) { completed = true; }, {}, {});
+    EXPECT_FALSE(unique);
+    ASSERT_TRUE(PumpUntil(driver, [&] { return completed; }));
+
+    unique = std::make_unique<WebNetManager>();
+    unique->SetServer(server.Url());
+    unique->SetOnSendRequestAfter([&](const HttpRequestPtr&, const WebRequestAction&) { unique.reset(); });
+    unique->SetOnHttpWebError([&](const HttpRequestPtr&) { ++hooks; });
+    completed = false;
+    unique->Http_Get_Request("/missing", [&](const HttpRequestPtr&) { completed = true; }, {}, {});
+    ASSERT_TRUE(PumpUntil(driver, [&] { return completed; }));
+    EXPECT_FALSE(unique);
+    EXPECT_EQ(hooks, 1);  // the step it began keeps its hooks to the end
     EXPECT_EQ(reports.size(), 2u);
 }
 
