@@ -200,6 +200,23 @@ TEST(UIGroups, DestroyingAGroupReleasesItAndItsChildren) {
     EXPECT_EQ(rig.side->InstanceID(), 0) << "the child entity went with it";
 }
 
+TEST(UIGroups, DestroyingAParentForgetsItsChildrenSoTheyCanBeMadeAnew) {
+    GroupRig rig;
+    rig.LoadGroup();
+    ExtensionUIManager::DestroyGroup<ShopGroup>(rig.manager);
+    EXPECT_EQ(ExtensionUIManager::GetGroup<SideGroup>(rig.manager), nullptr) << "no disposed child in the table";
+    EXPECT_THROW(ExtensionUIManager::DestroyGroup<SideGroup>(rig.manager), System::Exception);
+
+    auto side = rig.manager->CreateGroup<SideGroup>();
+    EXPECT_NE(side, rig.side);
+    EXPECT_NE(side->InstanceID(), 0);
+    auto load = side->Load();
+    ASSERT_TRUE(rig.Run(load));
+    EXPECT_TRUE(rig.manager->IsLoader(System::TypeOf<SideMenu>()));
+    ExtensionUIManager::DestroyGroup<SideGroup>(rig.manager);
+    EXPECT_FALSE(rig.manager->IsLoader(System::TypeOf<SideMenu>())) << "destroying it released its panel";
+}
+
 TEST(UIGroups, AGroupThatDoesNotReportKeepsItsLoadsFromTheLoaderHelper) {
     ManagerRig rig;
     auto group = rig.manager->CreateGroup<QuietGroup>();
