@@ -439,7 +439,10 @@ TEST(UIManagerPanels, OpenNoticesOnlyForPanelsStillOpen) {
         EXPECT_EQ(panel->IsActivate() && !panel->IsUnload(), c.open);
         EXPECT_EQ(rig.manager->GetHandler(UIType::PageUI)->IsOpen(panel), c.open);
         for (auto& open : opens) {
-            ASSERT_TRUE(open.IsCompleted());
+            if (!open.IsCompleted()) {
+                ADD_FAILURE() << "an open still waits";
+                continue;
+            }
             EXPECT_EQ(open.Result(), panel);
         }
     }

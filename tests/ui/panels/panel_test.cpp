@@ -375,7 +375,10 @@ TEST(PanelSteps, StepsWhileAnOpenIsStillRunning) {
         EXPECT_EQ(panel->IsActivate(), c.open);
         EXPECT_EQ(panel->IsShow(), c.open);
         for (auto& open : opens) {
-            ASSERT_TRUE(open.IsCompleted());
+            if (!open.IsCompleted()) {
+                ADD_FAILURE() << "an open still waits";
+                continue;
+            }
             if (c.failed) {
                 EXPECT_THROW(open.GetResult(), System::InvalidOperationException);
             } else {
