@@ -217,6 +217,23 @@ TEST(UIGroups, DestroyingAParentForgetsItsChildrenSoTheyCanBeMadeAnew) {
     EXPECT_FALSE(rig.manager->IsLoader(System::TypeOf<SideMenu>())) << "destroying it released its panel";
 }
 
+TEST(UIGroups, AChildDestroyedOnItsOwnLeavesItsParent) {
+    GroupRig rig;
+    rig.LoadGroup();
+    ExtensionUIManager::DestroyGroup<SideGroup>(rig.manager);
+    EXPECT_EQ(rig.group->GetChildGroup(System::TypeOf<SideGroup>()), nullptr);
+    rig.group->Release();
+    rig.LoadGroup();
+    EXPECT_FALSE(rig.manager->IsLoader(System::TypeOf<SideMenu>())) << "the destroyed child loads nothing";
+
+    auto side = rig.group->AddChildGroup(System::TypeOf<SideGroup>());
+    EXPECT_NE(side, rig.side);
+    EXPECT_EQ(rig.manager->GetGroup(System::TypeOf<SideGroup>()), side);
+    rig.group->Release();
+    rig.LoadGroup();
+    EXPECT_THAT(Names(side->CurrentAllUIBase()), ElementsAre("SideMenu"));
+}
+
 TEST(UIGroups, AGroupThatDoesNotReportKeepsItsLoadsFromTheLoaderHelper) {
     ManagerRig rig;
     auto group = rig.manager->CreateGroup<QuietGroup>();
