@@ -122,14 +122,72 @@ void AGuiBase::SetSoloCanvas() {
 // Guarded steps
 
 ValueTask<> AGuiBase::Open() {
-    if (isActivate_ || isUnload_) co_return;
+    if (isUnload_) co_return;
+    if (isOpening_) {
+        // Its OpenUI still waits: one open, ending for both; a close meanwhile is undone.
+        closeWhenOpened_ = false;
+        auto joined = std::make_shared<TaskCompletionSource<>>();
+        openJoined_.push_back(joined);
+        const auto task = joined->Task();
+        co_await task;
+        co_return;
+    }
+    if (isActivate_) co_return;
     const auto keep = Keep();
-    co_await OpenUI();
-    if (const auto callback = OnOpenUI) callback();
+    isOpening_ = true;
+    closeWhenOpened_ = false;
+    std::exception_ptr failure;
+    try {
+        co_await OpenUI();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    isOpening_ = false;
+    if (!failure) {
+        try {
+            // Closed meanwhile (its own close may end its animation) or released: there
+            // is no open to tell of.
+            if (isActivate_ && !isUnload_) {
+                if (const auto callback = OnOpenUI) callback();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (std::exchange(closeWhenOpened_, false)) {
+            try {
+                Close();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    }
+    closeWhenOpened_ = false;
+    // Those who joined go on; one whose continuation raises keeps none of the others
+    // waiting.
+    std::exception_ptr raised;
+    for (const auto& joined : std::exchange(openJoined_, {})) {
+        try {
+            if (failure) {
+                joined->TrySetException(failure);
+            } else {
+                joined->TrySetResult();
+            }
+        } catch (...) {
+            if (!raised) raised = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (raised) std::rethrow_exception(raised);
 }
 
 void AGuiBase::Close() {
-    if (!isActivate_ || isUnload_) return;
+    if (isUnload_) return;
+    // Not open yet while its OpenUI waits: it closes once that is done.
+    if (isOpening_ && !isActivate_) {
+        closeWhenOpened_ = true;
+        return;
+    }
+    if (!isActivate_) return;
     const auto keep = Keep();
     CloseUI();
     if (const auto callback = OnCloseUI) callback();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/assets/asset_operation.h"
 #include "platform/core/delegate.h"
@@ -82,6 +83,8 @@ public:
 
     bool IsActivate() const { return isActivate_; }
     bool IsShow() const { return isShow_; }
+    // An Open whose OpenUI has not finished yet (it may wait, for an animation).
+    bool IsOpening() const { return isOpening_; }
     // No template loaded or loading.
     bool IsUnload() const { return isUnload_; }
 
@@ -126,9 +129,12 @@ public:
     static uint64_t BindRevision();
     // Runs after binding, before the first open (the base completes at once).
     virtual ValueTask<> InitUI();
-    // Opens a loaded, closed panel: OpenUI, then OnOpenUI.
+    // Opens a loaded, closed panel: OpenUI, then OnOpenUI (not when the panel was closed
+    // or released meanwhile). An Open while one is running joins it and ends as it does.
     ValueTask<> Open();
-    // Closes an open panel: CloseUI, then OnCloseUI.
+    // Closes an open panel: CloseUI, then OnCloseUI. A close while an Open runs and the
+    // panel is not open yet closes it once it has opened, unless another Open comes
+    // first; once open (its OpenUI opens first, then animates) it closes at once.
     void Close();
     // Hides an open, shown panel: HideUI, then OnHideUI.
     void Hide();
@@ -172,6 +178,10 @@ private:
     bool isActivate_ = false;
     bool isShow_ = false;
     bool isUnload_ = true;
+    bool isOpening_ = false;
+    bool closeWhenOpened_ = false;
+    // The Opens that joined the running one.
+    std::vector<std::shared_ptr<TaskCompletionSource<>>> openJoined_;
     int32_t zIndex_ = 0;
     std::shared_ptr<MarletEngine::SceneObject> sceneObject_;
     std::shared_ptr<MarletEngine::CanvasGroup> canvasGroup_;

@@ -53,6 +53,7 @@ ValueTask<std::shared_ptr<UIGroup>> UIGroup::Load() {
     Platform::AssetOperationHandle handle;
     for (const System::Type* type : LoaderUIs()) (void)LoaderUI(type, handle);
     std::vector<ValueTask<std::shared_ptr<UIGroup>>> children;
+    ForgetDestroyedChildren();
     for (const auto& entry : std::vector(childrenMap_)) children.push_back(entry.second->Load());
     // Only the loads started since the last Load: an earlier failure is not met again.
     auto loads = std::exchange(_loaderTasks, {});
@@ -163,9 +164,15 @@ void UIGroup::Release() {
 // ---------------------------------------------------------------------------
 // Children and disposal
 
+void UIGroup::ForgetDestroyedChildren() {
+    // A child destroyed on its own (through the manager) is a group no more.
+    std::erase_if(childrenMap_, [](const auto& entry) { return entry.second->InstanceID() == 0; });
+}
+
 std::shared_ptr<UIGroup> UIGroup::AddChildGroup(const System::Type* groupType) {
     if (auto child = GetChildGroup(groupType)) return child;
     const auto self = System::SharedFrom(this);
+    ForgetDestroyedChildren();
     auto child = UIManager()->CreateGroup(groupType);
     childrenMap_.emplace_back(groupType, child);
     AddChild(child);
@@ -174,7 +181,7 @@ std::shared_ptr<UIGroup> UIGroup::AddChildGroup(const System::Type* groupType) {
 
 std::shared_ptr<UIGroup> UIGroup::GetChildGroup(const System::Type* groupType) const {
     for (const auto& [type, child] : childrenMap_) {
-        if (type == groupType) return child;
+        if (type == groupType && child->InstanceID() != 0) return child;
     }
     return nullptr;
 }

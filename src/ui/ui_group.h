@@ -85,6 +85,7 @@ protected:
 
 private:
     void OnReleaseUI(const std::shared_ptr<AGuiBase>& panel);
+    void ForgetDestroyedChildren();
     const System::Action<std::shared_ptr<AGuiBase>>& ReleaseHook();
     static ValueTask<> LoaderUITask(std::shared_ptr<UIGroup> self, ValueTask<std::shared_ptr<AGuiBase>> panelTask,
                                     std::shared_ptr<TaskCompletionSource<std::shared_ptr<AGuiBase>>> done);

@@ -229,6 +229,11 @@ void UIManager::Call(const System::ObjectPtr& sender, const System::Type* type, 
     if (auto panel = FindPanel(type)) panel->Event(sender, o);
 }
 
+uint64_t UIManager::ClosesWhileOpening(const AGuiBase* panel) const {
+    const auto it = closesWhileOpening_.find(panel);
+    return it == closesWhileOpening_.end() ? 0 : it->second;
+}
+
 const std::shared_ptr<IUIEventHandler>& UIManager::UiEventHandler() { return uiEventHandler_.Get(serviceProvider); }
 
 // ---------------------------------------------------------------------------
@@ -338,9 +343,14 @@ ValueTask<UIManager::Panel> UIManager::AwaitOpen(std::shared_ptr<UIManager> self
             co_await load;
         }
         const auto handler = self->HandlerOf(guiBase->UIType());
+        const uint64_t closes = self->ClosesWhileOpening(guiBase.get());
         co_await handler->OpenUI(guiBase, isSoloRedirection);
-        self->UiEventHandler()->OpenUI(guiBase);
-        Raise(self->onUIOpen_, guiBase);
+        // Closed or released meanwhile (by its own OnOpenUI, say), or closed while this
+        // open ran: no open to announce.
+        if (guiBase->IsActivate() && !guiBase->IsUnload() && self->ClosesWhileOpening(guiBase.get()) == closes) {
+            self->UiEventHandler()->OpenUI(guiBase);
+            Raise(self->onUIOpen_, guiBase);
+        }
     } catch (const std::exception& e) {
         NorqLog::Error(kTag, e);
         throw;
@@ -396,9 +406,16 @@ ValueTask<UIManager::Panel> UIManager::AwaitLoaderAndOpen(std::shared_ptr<UIMana
 
 void UIManager::CloseUI(const std::shared_ptr<AGuiBase>& data) {
     if (!data) throw System::ArgumentNullException("data");
-    if (!data->IsShow()) return;
     const auto self = System::SharedFrom(this);
     const auto panel = data;  // the caller's reference may go with a callback
+    if (panel->IsOpening()) {
+        // Its open is not announced, nor this close: the layer closes it (once its open
+        // is done, or at once when it is open already and animating).
+        ++closesWhileOpening_[panel.get()];
+        HandlerOf(panel->UIType())->CloseUI(panel);
+        return;
+    }
+    if (!panel->IsShow()) return;
     UiEventHandler()->CloseUI(panel);
     HandlerOf(panel->UIType())->CloseUI(panel);
     Raise(onUIClose_, panel);
@@ -451,6 +468,7 @@ void UIManager::ReleaseUI(const System::Type* uiType) {
     Raise(onUIRelease_, panel);
     // A callback may have released the class (or loaded it anew) meanwhile.
     if (auto it = _guiMap.find(uiType); it != _guiMap.end() && it->second == panel) _guiMap.erase(it);
+    closesWhileOpening_.erase(panel.get());
     UiEventHandler()->RemoveGuiBase(panel);
     if (const auto& object = panel->SceneObject()) Platform::AssetStore::ReleaseInstance(object);
 }
@@ -513,9 +531,13 @@ void UIManager::DestroyGroup(const System::Type* groupType) {
             "Cannot destroy this group ! This Group maybe not create or already destroy! Current group name is : " +
             FullNameOf(groupType));
     }
+    const auto self = System::SharedFrom(this);
     auto group = it->second;
     _uiGroups.erase(it);
     World::DefaultWorld()->DestroyEntity(group);
+    // Its child groups went with it: a disposed group left in the table would be handed
+    // out again, and a group made anew under its class refused.
+    std::erase_if(_uiGroups, [](const auto& entry) { return entry.second->InstanceID() == 0; });
 }
 
 ValueTask<> UIManager::OpenGroup(const System::Type* groupType) { return RequireGroup(groupType)->Open(); }

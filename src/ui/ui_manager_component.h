@@ -12,10 +12,13 @@
 //
 // Notices, per panel: load: InitUI done, OnUILoader, the event handler's load;
 // open: the layer's rules and the panel's own OnOpenUI, the event handler's open,
-// OnUIOpen; close (only of a shown panel): the event handler's close, the layer's rules
-// and OnCloseUI, OnUIClose; release: close as above, the layer's removal, the panel's
-// OnReleaseUI, OnUIRelease, the event handler's removal. Every line it writes goes
-// under "Norq_UIManager".
+// OnUIOpen (only when the panel is still open and loaded then); close (only of a shown
+// panel): the event handler's close, the layer's rules and OnCloseUI, OnUIClose;
+// release: close as above, the layer's removal, the panel's OnReleaseUI, OnUIRelease,
+// the event handler's removal. A close while the panel's open still runs goes to the
+// layer alone: the panel closes once opened (at once when that open opened it already
+// and animates), and neither is announced. Every line it writes goes under
+// "Norq_UIManager".
 
 #include <memory>
 #include <string>
@@ -160,6 +163,7 @@ private:
     static ValueTask<Panel> AwaitLoaderAndOpen(std::shared_ptr<UIManager> self, const System::Type* type,
                                                bool isSoloRedirection);
     static ValueTask<Panel> AwaitOpenByType(ValueTask<Panel> open);
+    uint64_t ClosesWhileOpening(const AGuiBase* panel) const;
 
     UIPanelAction onUILoader_, onUIRelease_, onUIOpen_, onUIClose_, onUIHide_, onUIShow_;
     InjectProvider serviceProvider;
@@ -171,6 +175,8 @@ private:
     std::unordered_map<const System::Type*, std::shared_ptr<UIGroup>> _uiGroups;
     std::unordered_map<const AGuiBase*, std::vector<PanelPromise>> loading_;
     std::unordered_set<const AGuiBase*> releasing_;
+    // Closes that came while a panel's open ran: an open that met one is not announced.
+    std::unordered_map<const AGuiBase*, uint64_t> closesWhileOpening_;
 };
 
 // On the UI camera's object: switches that camera between drawing the screen itself

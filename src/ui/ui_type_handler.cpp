@@ -95,21 +95,64 @@ void AUITypeHandler::SetZIndex(const std::shared_ptr<AGuiBase>& panel) {
 }
 
 void AUITypeHandler::PlaceDrawn() {
+    // The entries the last pass left placed are skipped while nothing changed among the
+    // canvas's children and no panel was bound anew. A pass from such an entry on that
+    // meets an object before its slot (it could only move back, shifting the placed
+    // ones) gives way to a pass from the first entry.
+    auto parent = placedParent_.lock();
+    if (parent && parent->ChildrenRevision() == placedRevision_ && AGuiBase::BindRevision() == placedBinds_ &&
+        placedCount_ > 0) {
+        if (PlaceFrom(placedCount_, std::move(parent))) return;
+    }
+    PlaceFrom(0, nullptr);
+}
+
+int32_t AUITypeHandler::LowestSlot() const {
+    bool first = true;
+    std::shared_ptr<MarletEngine::Transform> parent;
+    int32_t lowest = -1;
+    for (const auto& panel : showTables_) {
+        const auto& object = panel->SceneObject();
+        if (!MarletEngine::Alive(object)) continue;
+        const auto& t = object->GetTransform();
+        auto own = t->Parent();
+        if (first) {
+            parent = own;
+            first = false;
+        }
+        if (own != parent) continue;
+        const int32_t index = t->GetSiblingIndex();
+        if (lowest < 0 || index < lowest) lowest = index;
+    }
+    return lowest < 0 ? 0 : lowest;
+}
+
+bool AUITypeHandler::PlaceFrom(size_t start, std::shared_ptr<MarletEngine::Transform> parent) {
     // Only objects not yet at their place move. A move calls out (a callee may change
     // the table or drop this handler), so what it needs is held for it and the walk goes
     // by index over the table as it then is; no copy of the whole table per open.
     //
-    // The entries the last pass left placed are skipped while nothing changed among the
-    // canvas's children and no panel was bound anew. This pass leaves every entry placed
-    // when all live objects are children of one parent and each move it made was the
-    // only change meanwhile and brought an object forward: that shifts only the
-    // siblings from the entry's own index on, never the entries before it.
-    auto parent = placedParent_.lock();
-    size_t start = 0;
-    if (parent && parent->ChildrenRevision() == placedRevision_ && AGuiBase::BindRevision() == placedBinds_) {
-        start = placedCount_;
+    // The drawn panels' objects take consecutive sibling indices from the lowest one
+    // among them, so children of the canvas that are no panels (a background) keep
+    // their place. This pass leaves every entry placed when all live objects are
+    // children of one parent and each move it made was the only change meanwhile and
+    // brought an object forward: that shifts only the siblings from the entry's own
+    // slot on, never the entries before it.
+    int32_t base = 0;
+    int32_t slot = 0;
+    if (start > 0) {
+        base = placedBase_;
+        slot = base;
+        for (size_t j = start; j > 0; --j) {
+            const auto& object = showTables_[j - 1]->SceneObject();
+            if (MarletEngine::Alive(object)) {
+                slot = object->GetTransform()->GetSiblingIndex() + 1;
+                break;
+            }
+        }
     } else {
-        parent.reset();
+        base = LowestSlot();
+        slot = base;
     }
     const uint64_t edits = tableEdits_;
     const uint64_t binds = AGuiBase::BindRevision();
@@ -125,12 +168,14 @@ void AUITypeHandler::PlaceDrawn() {
             placedAll = own && own == parent;
         }
         const int32_t index = t->GetSiblingIndex();
-        if (index == static_cast<int32_t>(i)) continue;
+        const int32_t target = slot++;
+        if (index == target) continue;
+        if (start > 0 && index < target) return false;
         if (!keep) keep = KeepAlive(this);
         const auto moved = t;
         const uint64_t before = parent ? parent->ChildrenRevision() : 0;
-        moved->SetSiblingIndex(static_cast<int32_t>(i));
-        placedAll = placedAll && index > static_cast<int32_t>(i) && parent->ChildrenRevision() == before + 1 &&
+        moved->SetSiblingIndex(target);
+        placedAll = placedAll && index > target && parent->ChildrenRevision() == before + 1 &&
                     tableEdits_ == edits && AGuiBase::BindRevision() == binds;
     }
     if (placedAll && parent && tableEdits_ == edits && AGuiBase::BindRevision() == binds) {
@@ -138,10 +183,12 @@ void AUITypeHandler::PlaceDrawn() {
         placedRevision_ = parent->ChildrenRevision();
         placedBinds_ = binds;
         placedCount_ = showTables_.size();
+        placedBase_ = base;
     } else {
         placedParent_.reset();
         placedCount_ = 0;
     }
+    return true;
 }
 
 // The operations below copy the panel first: the caller may name it by its entry in
@@ -234,11 +281,17 @@ ValueTask<> AStackModeUI::OpenNormalUI(std::shared_ptr<AGuiBase> guiBase) {
 }
 
 ValueTask<> AStackModeUI::StackUIOpen(std::shared_ptr<AGuiBase> windowUI) {
-    if (!stack_.empty()) {
-        const auto top = stack_.back();
-        top->Hide();
+    // Opened again, the top stays the top, shown; a window lower down comes to the top,
+    // once. The stack holds each window once.
+    if (stack_.empty() || stack_.back() != windowUI) {
+        if (!stack_.empty()) {
+            const auto top = stack_.back();
+            top->Hide();
+        }
+        std::erase(stack_, windowUI);
+        stack_.push_back(windowUI);
     }
-    stack_.push_back(windowUI);
+    windowUI->Show();
     return windowUI->Open();
 }
 
@@ -246,6 +299,8 @@ ValueTask<> AStackModeUI::HideOrCloseOther(std::shared_ptr<AGuiBase> uiBase, boo
     const auto keep = KeepAlive(this);
     for (const auto& panel : std::vector(CurrentShowUIMap())) {
         if (isClose) {
+            // Out of the open set before its callbacks run: a window they open stays in it.
+            RemoveOpen(panel);
             panel->Close();
         } else {
             panel->Hide();
@@ -253,7 +308,6 @@ ValueTask<> AStackModeUI::HideOrCloseOther(std::shared_ptr<AGuiBase> uiBase, boo
     }
     if (isClose) {
         for (const auto& window : std::vector(stack_.rbegin(), stack_.rend())) window->Hide();
-        ClearOpen();
     } else if (!stack_.empty()) {
         const auto top = stack_.back();
         top->Hide();
@@ -330,6 +384,9 @@ void AStackModeUI::RemoveUI(const std::shared_ptr<AGuiBase>& entry) {
     AUITypeHandler::RemoveUI(panel);
     if (panel) openUiMap_.erase(KeyOf(*panel));
     RemoveOpen(panel);
+    // A released window is on the stack no more: it would be shown, closed and popped
+    // in place of a live one.
+    std::erase(stack_, panel);
 }
 
 }  // namespace Norq::Game

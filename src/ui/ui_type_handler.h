@@ -6,8 +6,9 @@
 //
 // Z-ordered layers (AUITypeHandler) keep their drawn panels in ShowTables, ascending by
 // Z_Index (a panel joins after every panel with a lower or equal Z_Index, once however
-// often it opens), and give each panel's object the sibling index of its place, so a
-// higher Z_Index is drawn later, on top. After HideAllUI every panel opened on the layer
+// often it opens), and give the panels' objects consecutive sibling indices in that
+// order, from the lowest one among them, so a higher Z_Index is drawn later, on top, and
+// a child of the canvas that is no panel (a background) keeps its place. After HideAllUI every panel opened on the layer
 // is hidden at once, until ShowAllUI.
 //
 // The window layer (AStackModeUI) opens only stacked windows (AStackUI), by their mode:
@@ -15,6 +16,8 @@
 // window under it (closing shows that window again); HideOther hides every open window
 // and the stack's top while it is open (closing shows them again); CloseOther (and any
 // open with solo redirection) closes every open window and hides the stacked ones.
+// A stacked window is on the stack once: opened again on top it stays shown, lower down
+// it comes to the top; released, it leaves the stack.
 //
 // The handler's tables change before a panel's own (possibly waiting) OpenUI runs, so a
 // second call made meanwhile sees the panel open. Walks over the open panels run over a
@@ -95,20 +98,27 @@ protected:
     std::weak_ptr<IUIManager> _uiManager;
 
 private:
-    // Gives each drawn panel's object the sibling index of its entry, checking only the
-    // entries the last pass did not leave placed.
+    // Gives the drawn panels' objects consecutive sibling indices in table order, from
+    // the lowest one among them, checking only the entries the last pass did not leave
+    // placed.
     void PlaceDrawn();
+    bool PlaceFrom(size_t start, std::shared_ptr<MarletEngine::Transform> parent);
+    // The lowest sibling index among the drawn panels' objects (under the first one's
+    // parent); 0 without any.
+    int32_t LowestSlot() const;
     // Every edit of ShowTables at an index: the entries before it keep their place.
     void NoteTableEdit(size_t at);
 
     std::vector<std::shared_ptr<AGuiBase>> showTables_;
     // What the last pass left known: while placedParent_'s children revision and the
     // panels' bind revision are still the ones noted, the first placedCount_ entries
-    // (those with a live object) sit at their own index among placedParent_'s children.
+    // (those with a live object) sit at consecutive indices from placedBase_ among
+    // placedParent_'s children.
     std::weak_ptr<MarletEngine::Transform> placedParent_;
     uint64_t placedRevision_ = 0;
     uint64_t placedBinds_ = 0;
     size_t placedCount_ = 0;
+    int32_t placedBase_ = 0;
     uint64_t tableEdits_ = 0;
     bool isHideAll_ = false;
     std::vector<std::shared_ptr<AGuiBase>> open_;

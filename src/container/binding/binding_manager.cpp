@@ -83,10 +83,12 @@ bool ListContains(const ObjectList& list, const ObjectPtr& obj) {
     return std::any_of(list.begin(), list.end(), [&](const ObjectPtr& o) { return System::ObjectEquals(o.get(), obj.get()); });
 }
 
-// Removes the first equal element.
-void ListRemove(ObjectList& list, const ObjectPtr& obj) {
+// Removes the first equal element; false when there is none.
+bool ListRemove(ObjectList& list, const ObjectPtr& obj) {
     auto it = std::find_if(list.begin(), list.end(), [&](const ObjectPtr& o) { return System::ObjectEquals(o.get(), obj.get()); });
-    if (it != list.end()) list.erase(it);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
 }
 
 void RunAll(const std::vector<Callback>& callbacks, const ObjectPtr& obj) {
@@ -190,7 +192,9 @@ void BindingManager::Unbinding(const ObjectPtr& listenerObject, const ObjectPtr&
     auto* bound = FindIn(s.boundObjects, listenerObject);
     auto* list = bound ? bound->Find(type) : nullptr;
     if (!list) ThrowMissingKey(type);
-    if (*list) ListRemove(**list, observationObject);
+    // A pair no longer bound is not unbound again: an unbinding callback that unbinds
+    // its own pair once more (its list removing the element) would recurse for ever.
+    if (!*list || !ListRemove(**list, observationObject)) return;
 
     std::vector<Callback> callbacks = *unbinding;
     RunAll(callbacks, observationObject);

@@ -36,7 +36,7 @@ public:
     // then nothing stays recorded of this binding.
     static void Binding(const System::ObjectPtr& listenerObject, const System::ObjectPtr& observationObject);
     // Unlinks the pair and runs the unbinding callbacks; nothing when the listener has
-    // no unbinding callbacks for the object's class.
+    // no unbinding callbacks for the object's class, or the pair is not bound (any more).
     static void Unbinding(const System::ObjectPtr& listenerObject, const System::ObjectPtr& observationObject);
     // Unbinds every object bound to the listener, type by type in registration order.
     static void UnbindingListenerAll(const System::ObjectPtr& listenerObject);

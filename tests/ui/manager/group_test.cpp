@@ -200,6 +200,40 @@ TEST(UIGroups, DestroyingAGroupReleasesItAndItsChildren) {
     EXPECT_EQ(rig.side->InstanceID(), 0) << "the child entity went with it";
 }
 
+TEST(UIGroups, DestroyingAParentForgetsItsChildrenSoTheyCanBeMadeAnew) {
+    GroupRig rig;
+    rig.LoadGroup();
+    ExtensionUIManager::DestroyGroup<ShopGroup>(rig.manager);
+    EXPECT_EQ(ExtensionUIManager::GetGroup<SideGroup>(rig.manager), nullptr) << "no disposed child in the table";
+    EXPECT_THROW(ExtensionUIManager::DestroyGroup<SideGroup>(rig.manager), System::Exception);
+
+    auto side = rig.manager->CreateGroup<SideGroup>();
+    EXPECT_NE(side, rig.side);
+    EXPECT_NE(side->InstanceID(), 0);
+    auto load = side->Load();
+    ASSERT_TRUE(rig.Run(load));
+    EXPECT_TRUE(rig.manager->IsLoader(System::TypeOf<SideMenu>()));
+    ExtensionUIManager::DestroyGroup<SideGroup>(rig.manager);
+    EXPECT_FALSE(rig.manager->IsLoader(System::TypeOf<SideMenu>())) << "destroying it released its panel";
+}
+
+TEST(UIGroups, AChildDestroyedOnItsOwnLeavesItsParent) {
+    GroupRig rig;
+    rig.LoadGroup();
+    ExtensionUIManager::DestroyGroup<SideGroup>(rig.manager);
+    EXPECT_EQ(rig.group->GetChildGroup(System::TypeOf<SideGroup>()), nullptr);
+    rig.group->Release();
+    rig.LoadGroup();
+    EXPECT_FALSE(rig.manager->IsLoader(System::TypeOf<SideMenu>())) << "the destroyed child loads nothing";
+
+    auto side = rig.group->AddChildGroup(System::TypeOf<SideGroup>());
+    EXPECT_NE(side, rig.side);
+    EXPECT_EQ(rig.manager->GetGroup(System::TypeOf<SideGroup>()), side);
+    rig.group->Release();
+    rig.LoadGroup();
+    EXPECT_THAT(Names(side->CurrentAllUIBase()), ElementsAre("SideMenu"));
+}
+
 TEST(UIGroups, AGroupThatDoesNotReportKeepsItsLoadsFromTheLoaderHelper) {
     ManagerRig rig;
     auto group = rig.manager->CreateGroup<QuietGroup>();

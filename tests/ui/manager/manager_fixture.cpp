@@ -18,6 +18,7 @@ NORQ_TYPE(Norq::ManagerTests::NoticeMessage) { b.Base<Norq::Game::AGuiBase>().Ct
 NORQ_TYPE(Norq::ManagerTests::BagWindow) { b.Base<Norq::Game::AStackUI>().Ctor<>(); }
 NORQ_TYPE(Norq::ManagerTests::BrokenPage) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
 NORQ_TYPE(Norq::ManagerTests::SlowPage) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
+NORQ_TYPE(Norq::ManagerTests::FadePage) { b.Base<Norq::Game::AGuiBase>().Ctor<>(); }
 NORQ_TYPE(Norq::ManagerTests::NotAPanel) { b.Ctor<>(); }
 #define NORQ_TEST_LISTENER_TYPE(Name)                                                                   \
     NORQ_TYPE(Norq::ManagerTests::Name) {                                                               \
@@ -61,6 +62,19 @@ Game::ValueTask<> SlowPage::InitUI() {
     return Gate()->Task();
 }
 
+std::shared_ptr<Game::TaskCompletionSource<>>& FadePage::Gate() {
+    static std::shared_ptr<Game::TaskCompletionSource<>> gate;
+    return gate;
+}
+
+Game::ValueTask<> FadePage::OpenUI() {
+    Log().push_back("FadePage.OpenUI");
+    Gate() = std::make_shared<Game::TaskCompletionSource<>>();
+    const auto wait = Gate()->Task();
+    co_await wait;
+    co_await Game::AGuiBase::OpenUI();
+}
+
 void ReleasingWatcher::Heard(const char* what, const Panel& guiBase) {
     Listener::Heard(what, guiBase);
     // Without template it got no manager of its own: take the service.
@@ -89,9 +103,10 @@ ManagerRig::ManagerRig(bool wake) {
     TakeLog();
     BrokenPage::Fail() = true;
     SlowPage::Gate().reset();
+    FadePage::Gate().reset();
     std::vector<Platform::PackAsset> templates;
     for (const char* file : {"ShopPage", "HomeMain", "Hint-Float", "SideMenu", "StoreFront", "RenamedPage", "Odd_Page",
-                             "BagWindow", "BrokenPage", "SlowPage", "NoticeMessage", "ProgressScreen"}) {
+                             "BagWindow", "BrokenPage", "SlowPage", "NoticeMessage", "ProgressScreen", "FadePage"}) {
         templates.push_back(Template(file));
     }
     Pack({Bundle("ui.bundle", templates)});
@@ -125,6 +140,7 @@ void ManagerRig::Wake() {
 
 ManagerRig::~ManagerRig() {
     if (auto gate = std::exchange(SlowPage::Gate(), nullptr)) gate->TrySetCanceled();
+    if (auto gate = std::exchange(FadePage::Gate(), nullptr)) gate->TrySetCanceled();
     manager.reset();
     Game::World::ResetForTests();
     Game::NorqLog::Reset();

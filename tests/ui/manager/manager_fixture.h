@@ -113,6 +113,18 @@ protected:
     Game::ValueTask<> InitUI() override;
 };
 
+// OpenUI plays an animation: it waits for Gate() before the base open.
+class FadePage : public Recording<Game::AGuiBase> {
+    NORQ_OBJECT(FadePage)
+public:
+    FadePage() = default;
+    ::Norq::Game::UIType UIType() const override { return ::Norq::Game::UIType::PageUI; }
+    static std::shared_ptr<Game::TaskCompletionSource<>>& Gate();
+
+protected:
+    Game::ValueTask<> OpenUI() override;
+};
+
 // Not a panel.
 class NotAPanel : public virtual System::Object {
     NORQ_OBJECT(NotAPanel)

@@ -368,6 +368,86 @@ TEST(UIManagerPanels, NoticesMayReleaseThePanelTheyAnnounce) {
     EXPECT_FALSE(rig.manager->GetHandler(UIType::FloatUI)->IsOpen(hint));
 }
 
+// Sequences around an open: "open" (through the manager), "close", "release", and "end"
+// (FadePage's animation ends). A page listener hears every page.
+TEST(UIManagerPanels, OpenNoticesOnlyForPanelsStillOpen) {
+    struct Case {
+        const char* name;
+        const System::Type* type;
+        std::vector<std::string> steps;
+        Journal journal;
+        bool open;
+        // Run by the panel's own OnOpenUI.
+        std::function<void(Game::UIManager&, const System::Type*)> onOpen = nullptr;
+    };
+    const auto* fade = T_<FadePage>();
+    const auto* shop = T_<ShopPage>();
+    const Case cases[] = {
+        {"a second open while the first waits joins it",
+         fade,
+         {"open", "open", "end"},
+         {"FadePage.OpenUI", "PageWatcher.heardOpen:FadePage", "OnUIOpen:FadePage", "PageWatcher.heardOpen:FadePage",
+          "OnUIOpen:FadePage"},
+         true},
+        {"a close while the open waits closes it once the open is done, unannounced",
+         fade,
+         {"open", "close", "end"},
+         {"FadePage.OpenUI", "FadePage.CloseUI"},
+         false},
+        {"an open after that close keeps it open",
+         fade,
+         {"open", "close", "open", "end"},
+         {"FadePage.OpenUI", "PageWatcher.heardOpen:FadePage", "OnUIOpen:FadePage"},
+         true},
+        {"closed by its own OnOpenUI: no open notice",
+         shop,
+         {"open"},
+         {"ShopPage.OpenUI", "PageWatcher.heardClose:ShopPage", "ShopPage.CloseUI", "OnUIClose:ShopPage"},
+         false,
+         [](Game::UIManager& m, const System::Type* t) { m.CloseUI(t); }},
+        {"released by its own OnOpenUI: no open notice",
+         shop,
+         {"open"},
+         {"ShopPage.OpenUI", "PageWatcher.heardClose:ShopPage", "ShopPage.CloseUI", "OnUIClose:ShopPage",
+          "ShopPage.UnloadUI", "OnUIRelease:ShopPage"},
+         false,
+         [](Game::UIManager& m, const System::Type* t) { m.ReleaseUI(t); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManagerRig rig;
+        rig.Load<PageWatcher>();
+        Platform::AssetOperationHandle handle;
+        auto load = rig.manager->LoaderUIAsync(c.type, handle);
+        ASSERT_TRUE(rig.Run(load));
+        const Panel panel = load.Result();
+        if (c.onOpen) {
+            auto* manager = rig.manager.get();
+            const auto* type = c.type;
+            auto onOpen = c.onOpen;
+            panel->OnOpenUI = System::Action<>([manager, type, onOpen] { onOpen(*manager, type); });
+        }
+        rig.ListenToEvents();
+        TakeLog();
+        std::vector<Game::ValueTask<Panel>> opens;
+        for (const auto& step : c.steps) {
+            if (step == "open") opens.push_back(rig.manager->OpenUI(c.type, false));
+            if (step == "close") rig.manager->CloseUI(c.type);
+            if (step == "end") FadePage::Gate()->TrySetResult();
+        }
+        EXPECT_THAT(TakeLog(), ::testing::ElementsAreArray(c.journal));
+        EXPECT_EQ(panel->IsActivate() && !panel->IsUnload(), c.open);
+        EXPECT_EQ(rig.manager->GetHandler(UIType::PageUI)->IsOpen(panel), c.open);
+        for (auto& open : opens) {
+            if (!open.IsCompleted()) {
+                ADD_FAILURE() << "an open still waits";
+                continue;
+            }
+            EXPECT_EQ(open.Result(), panel);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Template keys
 

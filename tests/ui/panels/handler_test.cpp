@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "platform/core/exceptions.h"
 #include "platform/ui/rect_transform.h"
@@ -61,11 +62,13 @@ TEST(LayerHandlers, AReopenKeepsOneEntryAfterItsEquals) {
 }
 
 // Between two opens the canvas's children may change behind the handler's back: the
-// next open puts every drawn panel at its place again.
+// next open puts every drawn panel at its place again (a child that is no panel, put in
+// front, stays in front).
 TEST(LayerHandlers, AnOpenPlacesAgainWhatMovedSinceTheLastOne) {
     struct Case {
         const char* name;
         std::function<void(PageRig&, const std::vector<std::shared_ptr<PagePanel>>&)> change;
+        int32_t first = 0;  // the sibling index of the lowest drawn panel
     };
     const std::vector<Case> cases = {
         {"a drawn object moved", [](PageRig&, const auto& p) { p[2]->SceneObject()->GetTransform()->SetAsFirstSibling(); }},
@@ -74,7 +77,8 @@ TEST(LayerHandlers, AnOpenPlacesAgainWhatMovedSinceTheLastOne) {
              auto t = MarletEngine::SceneObject::Create("other")->GetTransform();
              t->SetParent(rig.canvas->GetTransform());
              t->SetAsFirstSibling();
-         }},
+         },
+         1},
         {"a drawn panel bound to another child",
          [](PageRig& rig, const auto& p) {
              auto spare = MarletEngine::SceneObject::Create("spare");
@@ -82,7 +86,7 @@ TEST(LayerHandlers, AnOpenPlacesAgainWhatMovedSinceTheLastOne) {
              auto t = spare->GetTransform();
              t->SetParent(rig.canvas->GetTransform());
              t->SetAsFirstSibling();
-             rig.Open(rig.Page("settled", 0));  // the spare child is placed after the panels
+             rig.Open(rig.Page("settled", 0));  // the panels are placed, the spare child before them
              p[1]->InitUIObject(t->GetSceneObject());
          }},
     };
@@ -96,7 +100,34 @@ TEST(LayerHandlers, AnOpenPlacesAgainWhatMovedSinceTheLastOne) {
         rig.Open(last);
         const auto& drawn = rig.handler->ShowTables();
         for (size_t i = 0; i < drawn.size(); ++i) {
-            EXPECT_EQ(Sibling(drawn[i]), static_cast<int32_t>(i)) << c.name << ": " << Names(drawn)[i];
+            EXPECT_EQ(Sibling(drawn[i]), c.first + static_cast<int32_t>(i)) << c.name << ": " << Names(drawn)[i];
+        }
+    }
+}
+
+// A canvas may hold children of its own (a background drawn behind every panel): the
+// panels are ordered among themselves from where the lowest of them sits.
+TEST(LayerHandlers, ACanvasChildThatIsNoPanelKeepsItsPlaceBehindThePanels) {
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "background put first after an open" : "background there before the panels");
+        PageRig rig;
+        auto background = MarletEngine::SceneObject::Create("background")->GetTransform();
+        if (!late) background->SetParent(rig.canvas->GetTransform());
+        auto a = rig.Page("a", 1), b = rig.Page("b", 0), c = rig.Page("c", 2);
+        rig.Open(a);
+        if (late) {
+            background->SetParent(rig.canvas->GetTransform());
+            background->SetAsFirstSibling();
+        }
+        rig.Open(b);
+        rig.Open(c);
+        rig.handler->HideUI(a);
+        rig.Open(a);
+        EXPECT_EQ(background->GetSiblingIndex(), 0) << "still behind the panels";
+        const auto& drawn = rig.handler->ShowTables();
+        EXPECT_EQ(Names(drawn), (std::vector<std::string>{"b", "a", "c"}));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(Sibling(drawn[i]), static_cast<int32_t>(i + 1)) << Names(drawn)[i];
         }
     }
 }
@@ -323,6 +354,87 @@ TEST(WindowLayer, OnlyStackWindowsOpenAndModesOutOfRangeFail) {
     rig.handler->RemoveUI(w);
     EXPECT_EQ(rig.handler->OpenUiMap(w), nullptr);
     EXPECT_FALSE(rig.handler->IsOpen(w));
+}
+
+}  // namespace
+}  // namespace Norq::PanelTests
+
+namespace Norq::PanelTests {
+namespace {
+
+// Sequences on the window layer, each step "+w" (open), "-w" (close) or "xw" (release,
+// as the UI manager does it: closed first when shown, removed, unloaded). Windows: a
+// and b stacked, h hide-other, c close-other, n normal.
+TEST(WindowLayer, SequencesKeepTheStackAndTheOpenSetTrue) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        std::string states;  // a, b, h, c, n: "+" open and shown, "~" open and hidden, "-" closed, "x" released
+        std::string stack;   // bottom first
+        // Set up before the steps (the windows by name).
+        std::function<void(WindowRig&, std::map<char, std::shared_ptr<WindowPanel>>&)> setup = nullptr;
+    };
+    const Case cases[] = {
+        {"reopening the top leaves it shown and the stack as it was", {"+a", "+b", "+b"}, "~+---", "ab"},
+        {"the reopened top still closes and shows the one below", {"+a", "+b", "+b", "-b"}, "+----", "a"},
+        {"reopening a lower window brings it to the top once", {"+a", "+b", "+a"}, "+~---", "ba"},
+        {"closing the raised window shows the one now below", {"+a", "+b", "+a", "-a", "-b"}, "-----", ""},
+        {"a released window hidden low on the stack leaves it", {"+a", "+b", "xa"}, "x+---", "b"},
+        {"a released window hidden on top leaves it; the next shows again", {"+a", "+b", "+h", "xb", "-h"}, "+x---",
+         "a"},
+        {"a released window never comes back", {"+a", "+b", "xa", "-b", "+b"}, "x+---", "b"},
+        {"a window a closing window's callback opens stays in the open set",
+         {"+n", "+c", "-h"},
+         "---+-",
+         "",
+         [](WindowRig& rig, std::map<char, std::shared_ptr<WindowPanel>>& w) {
+             auto h = w['h'];
+             w['n']->OnCloseUI = System::Action<>([&rig, h] { (void)rig.handler->OpenUI(h, false); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        std::map<char, std::shared_ptr<WindowPanel>> w;
+        const std::pair<char, UiShowMode> kinds[] = {{'a', UiShowMode::StackType},
+                                                     {'b', UiShowMode::StackType},
+                                                     {'h', UiShowMode::HideOther},
+                                                     {'c', UiShowMode::CloseOther},
+                                                     {'n', UiShowMode::Normal}};
+        for (const auto& [name, mode] : kinds) w[name] = rig.Window(std::string(1, name), mode);
+        if (c.setup) c.setup(rig, w);
+        for (const auto& step : c.steps) {
+            const auto& window = w.at(step[1]);
+            if (step[0] == '+') rig.Open(window);
+            if (step[0] == '-') rig.handler->CloseUI(window);
+            if (step[0] == 'x') {
+                if (window->IsShow()) rig.handler->CloseUI(window);
+                rig.handler->RemoveUI(window);
+                window->Unload();
+            }
+        }
+        std::string states;
+        for (const auto& [name, mode] : kinds) {
+            const auto& window = w[name];
+            states += window->IsUnload() ? 'x' : !window->IsActivate() ? '-' : (window->IsShow() ? '+' : '~');
+        }
+        EXPECT_EQ(states, c.states);
+        std::string stack;
+        for (const auto& window : rig.handler->StackUI()) stack += std::dynamic_pointer_cast<WindowPanel>(window)->name;
+        EXPECT_EQ(stack, c.stack);
+        // The open set holds exactly the open windows that are not stacked.
+        for (const auto& [name, mode] : kinds) {
+            const auto& window = w[name];
+            const bool stacked = stack.find(name) != std::string::npos;
+            EXPECT_EQ(rig.handler->IsOpen(window), window->IsActivate() && !window->IsUnload() && !stacked) << name;
+        }
+        // What is open closes.
+        for (auto it = c.stack.rbegin(); it != c.stack.rend(); ++it) rig.handler->CloseUI(w[*it]);
+        for (const auto& [name, mode] : kinds) {
+            if (rig.handler->IsOpen(w[name])) rig.handler->CloseUI(w[name]);
+            EXPECT_FALSE(w[name]->IsActivate() && !w[name]->IsUnload()) << name << " still open";
+        }
+    }
 }
 
 }  // namespace

@@ -324,6 +324,70 @@ TEST(PanelSteps, EveryStepOutlivesAHookOrCallbackThatDropsThePanel) {
     EXPECT_TRUE(weakReleased.expired());
 }
 
+// Its OpenUI plays an animation (waits for `gate`) before the base open.
+class AnimatedPanel : public PagePanel {
+public:
+    std::shared_ptr<Game::TaskCompletionSource<>> gate;
+
+protected:
+    Game::ValueTask<> OpenUI() override {
+        journal->push_back(name + ".OpenUI");
+        gate = std::make_shared<Game::TaskCompletionSource<>>();
+        const auto wait = gate->Task();
+        co_await wait;
+        co_await Game::AGuiBase::OpenUI();
+    }
+};
+
+// Steps while the open still waits: "open", "close", or "end" / "fail" (the animation
+// ends or fails).
+TEST(PanelSteps, StepsWhileAnOpenIsStillRunning) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        Journal journal;
+        bool open;
+        bool failed = false;
+    };
+    const Case cases[] = {
+        {"a second open joins the first", {"open", "open", "end"}, {"p.OpenUI", "p:OnOpenUI"}, true},
+        {"a close waits for the open, then closes",
+         {"open", "close", "end"},
+         {"p.OpenUI", "p:OnOpenUI", "p.CloseUI", "p:OnCloseUI"},
+         false},
+        {"an open after that close keeps it open", {"open", "close", "open", "end"}, {"p.OpenUI", "p:OnOpenUI"}, true},
+        {"a failed open fails every party", {"open", "open", "close", "fail"}, {"p.OpenUI"}, false, true},
+        {"a new open after the end opens nothing again", {"open", "end", "open"}, {"p.OpenUI", "p:OnOpenUI"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelRig rig;
+        auto panel = rig.Make<AnimatedPanel>("p");
+        rig.Take();
+        std::vector<Game::ValueTask<>> opens;
+        for (const auto& step : c.steps) {
+            if (step == "open") opens.push_back(panel->Open());
+            if (step == "close") panel->Close();
+            if (step == "end") panel->gate->TrySetResult();
+            if (step == "fail") panel->gate->TrySetException(System::InvalidOperationException("animation"));
+        }
+        EXPECT_EQ(rig.Take(), c.journal);
+        EXPECT_EQ(panel->IsActivate(), c.open);
+        EXPECT_EQ(panel->IsShow(), c.open);
+        for (auto& open : opens) {
+            if (!open.IsCompleted()) {
+                ADD_FAILURE() << "an open still waits";
+                continue;
+            }
+            if (c.failed) {
+                EXPECT_THROW(open.GetResult(), System::InvalidOperationException);
+            } else {
+                EXPECT_NO_THROW(open.GetResult());
+            }
+        }
+    }
+}
+
 TEST(PanelKinds, LayersAndModes) {
     class Main : public Game::MainUI {};
     class Controller : public ::ControllerUI {};

@@ -281,6 +281,25 @@ TEST(ItemDataBindingCollection, ACallbackMayDestroyTheCollection) {
     EXPECT_TRUE(watch.expired());
 }
 
+// The view's unbinding callback removes its own element again (bounded here, so the
+// recursion shows as a count instead of a stack overflow).
+TEST(ItemDataBindingCollection, AnUnbindingCallbackRemovingItsOwnElementUnbindsItOnce) {
+    ListRig rig;
+    auto view = std::make_shared<ItemView>("v");
+    auto data = ListRig::Data("d");
+    int unbound = 0;
+    BindingManager::InitBinding(view, System::TypeOf<ItemData>(), [](System::ObjectPtr) {},
+                                [&](System::ObjectPtr) {
+                                    if (++unbound < 50) rig.list->Remove(data);
+                                });
+    rig.list->Add(view, data);
+    rig.list->Remove(data);
+    EXPECT_EQ(unbound, 1);
+    EXPECT_THAT(rig.Take(), ElementsAre("remove 0 v d"));
+    EXPECT_EQ(rig.list->Count(), 0);
+    EXPECT_THAT(ListRig::Bound(view), IsEmpty());
+}
+
 TEST(ItemDataBindingCollection, CopyToChecksRoom) {
     ListRig rig;
     rig.list->Add(rig.View("va"), ListRig::Data("a"));
