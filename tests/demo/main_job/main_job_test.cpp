@@ -260,6 +260,8 @@ TEST_F(MainJob, AStoreThatCannotDeliverEndsTheRunWithOne) {
         EXPECT_TRUE(run.InOrder({"正在下载游戏资源", "Complete", "[Error 主工程]", "未处理的错误"})) << run.output;
         EXPECT_THAT(run.output, Not(HasSubstr("下載完成")));
         EXPECT_THAT(run.output, Not(HasSubstr("登录成功")));
+        EXPECT_THAT(run.LastLine(), HasSubstr("the start-up stopped on an error: System.IO.IOException"));
+        EXPECT_THAT(run.LastLine(), HasSubstr("exit code 1"));
         std::error_code ignored;
         fs::remove_all(Data(), ignored);
     }
