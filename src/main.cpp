@@ -16,11 +16,11 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -280,12 +280,12 @@ int Run(const Options& options) {
     try {
         server.Start(options.serverPort, "127.0.0.1");
     } catch (...) {
-        const std::string error = System::ExceptionText(std::current_exception());
-        std::fprintf(stderr, "norq_main: the demo game server cannot listen on UDP port %u of 127.0.0.1: %s\n",
-                     static_cast<unsigned>(options.serverPort), FirstLine(error).c_str());
-        TheEnding().reason = "UDP port " + std::to_string(options.serverPort) +
-                             " is not free for the demo game server; choose another with --server-port=<n> (0: any "
-                             "free port)";
+        const std::string port = std::to_string(options.serverPort);
+        std::fprintf(stderr, "norq_main: the demo game server cannot listen on UDP port %s of 127.0.0.1: %s\n",
+                     port.c_str(), FirstLine(System::ExceptionText(std::current_exception())).c_str());
+        TheEnding().reason = "the demo game server cannot listen on UDP port " + port + " (" +
+                             FirstLine(System::ExceptionMessage(std::current_exception())) +
+                             "); choose another with --server-port=<n> (0: any free port)";
         return Main::StartupExit::Failed;
     }
     ::setenv(Norq::Demo::DemoServerPortVariable, std::to_string(server.Port()).c_str(), 1);

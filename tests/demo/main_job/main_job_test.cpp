@@ -295,7 +295,7 @@ TEST_F(MainJob, AServerPortInUseEndsTheRunWithOneBeforeTheStartUp) {
     EXPECT_EQ(run.status, 1) << run.output;
     const std::string port = std::to_string(held.Port());
     EXPECT_THAT(run.output, HasSubstr("cannot listen on UDP port " + port + " of 127.0.0.1: System.Net.Sockets.SocketException"));
-    EXPECT_THAT(run.LastLine(), HasSubstr("UDP port " + port + " is not free"));
+    EXPECT_THAT(run.LastLine(), HasSubstr("cannot listen on UDP port " + port + " (Address already in use)"));
     EXPECT_THAT(run.LastLine(), HasSubstr("--server-port="));
     EXPECT_THAT(run.LastLine(), HasSubstr("exit code 1"));
     EXPECT_THAT(run.output, Not(HasSubstr("正在检查游戏资源")));
