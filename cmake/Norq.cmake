@@ -76,6 +76,28 @@ function(norq_add_subdirectories)
   endforeach()
 endfunction()
 
+# The end of norq_hotfix_module, run once the folder has set the target's output name:
+# the signing step, whose signature is a byproduct of the link, and the property
+# NORQ_CONTENT_FILES, so packing steps name both files as inputs (a changed signature
+# is packed again).
+function(norq_finish_module name key)
+  get_target_property(output ${name} OUTPUT_NAME)
+  if(NOT output)
+    set(output ${name})
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${output}${CMAKE_SHARED_MODULE_SUFFIX})
+  set(files ${file})
+  if(key)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${NORQ_OPENSSL} pkeyutl -sign -inkey ${key} -rawin -in $<TARGET_FILE:${name}> -out $<TARGET_FILE:${name}>.sig
+      BYPRODUCTS ${file}.sig
+      COMMENT "Signing ${name}"
+      VERBATIM)
+    list(APPEND files ${file}.sig)
+  endif()
+  set_target_properties(${name} PROPERTIES NORQ_CONTENT_FILES "${files}")
+endfunction()
+
 # A hot-update module: a MODULE target built against norq and loaded at run time from
 # its image.
 #   norq_hotfix_module(<name> <sources...> [KEY <asset key>] [ID <internal id>] [REMOTE])
@@ -85,7 +107,8 @@ endfunction()
 # defaults to "/hotfixproject_dll.bytes", the signature's is the key + ".sig") in a
 # bundle <name>.bundle (shipped with the app, or on the content server with REMOTE).
 # The target's properties NORQ_CONTENT_MANIFEST and NORQ_MODULE_SIGNATURE name the
-# manifest and the signature; NORQ_MODULE_SIGNED is false when the build has no
+# manifest and the signature, NORQ_CONTENT_FILES the files the manifest lists (what a
+# packing step depends on); NORQ_MODULE_SIGNED is false when the build has no
 # signing key (NORQ_HOTFIX_PUBLIC_KEY set): then the manifest lists no signature and
 # the shell refuses the module until it is signed outside the build.
 function(norq_hotfix_module name)
@@ -107,11 +130,9 @@ function(norq_hotfix_module name)
   # Beside the linked file under its name, whatever the target's output name.
   set(signature $<TARGET_FILE:${name}>.sig)
   get_property(key GLOBAL PROPERTY NORQ_MODULE_SIGNING_KEY)
+  # At the end of the folder, once the target's output name is final.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL norq_finish_module [[${name}]] [[${key}]])")
   if(key)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${NORQ_OPENSSL} pkeyutl -sign -inkey ${key} -rawin -in $<TARGET_FILE:${name}> -out ${signature}
-      COMMENT "Signing ${name}"
-      VERBATIM)
     set_target_properties(${name} PROPERTIES NORQ_MODULE_SIGNED TRUE)
   else()
     set_target_properties(${name} PROPERTIES NORQ_MODULE_SIGNED FALSE)

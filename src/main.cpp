@@ -7,15 +7,20 @@
 //             [--server-port=<n>]
 //
 // The server listens on the fixed demo port unless --server-port names another (0: any
-// free one, so runs side by side never collide).
+// free one, so runs side by side never collide: each run also downloads into a content
+// cache of its own, and preference writes never meet).
 //
 // Exit status: 0 the module's call succeeded; 1 an unhandled start-up error, a failed
 // call, a server that cannot listen or the watchdog; 2 consent refused; 3 the installed
-// version is too old.
+// version is too old; 64 a bad option. The last line says which, in plain words.
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -55,6 +60,17 @@ namespace {
 
 using MarletEngine::SceneObject;
 
+// The whole text as a decimal number.
+std::optional<int> Number(const std::string& text) {
+    size_t used = 0;
+    try {
+        const int n = std::stoi(text, &used);
+        if (used == text.size()) return n;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 struct Options {
     std::optional<bool> consent;  // agree: true
     std::string data;
@@ -63,7 +79,8 @@ struct Options {
     uint16_t serverPort = Norq::Demo::DemoServerPort;
 };
 
-bool Parse(int argc, char** argv, Options& options) {
+// "" when every option is understood, otherwise what is wrong.
+std::string Parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view name) -> std::optional<std::string> {
@@ -79,32 +96,70 @@ bool Parse(int argc, char** argv, Options& options) {
         } else if (auto v = value("--content=")) {
             options.content = *v;
         } else if (auto v = value("--timeout=")) {
-            try {
-                options.timeoutSeconds = std::stoi(*v);
-            } catch (const std::exception&) {
-                return false;
-            }
-            if (options.timeoutSeconds <= 0) return false;
+            const auto seconds = Number(*v);
+            if (!seconds || *seconds <= 0) return "--timeout wants a whole number of seconds above 0, not '" + *v + "'";
+            options.timeoutSeconds = *seconds;
         } else if (auto v = value("--server-port=")) {
-            int port = -1;
-            try {
-                port = std::stoi(*v);
-            } catch (const std::exception&) {
-                return false;
-            }
-            if (port < 0 || port > 65535) return false;
-            options.serverPort = static_cast<uint16_t>(port);
+            const auto port = Number(*v);
+            if (!port || *port < 0 || *port > 65535) return "--server-port wants a port from 0 to 65535, not '" + *v + "'";
+            options.serverPort = static_cast<uint16_t>(*port);
         } else {
-            return false;
+            return "unknown option '" + std::string(arg) + "'";
         }
     }
-    return !options.content.empty();
+    if (options.content.empty()) return "no demo content was built in: give --content=<folder>";
+    return "";
 }
 
-// The engine log on a terminal: the tagged lines without their colour marks.
+// Why the run ends, for its last line: the first reason given stands, as the first
+// quit request's status does.
+struct Ending {
+    std::string reason;
+    std::string login;  // the module's answer line
+};
+Ending& TheEnding() {
+    static Ending ending;
+    return ending;
+}
+
+void EndRun(int status, std::string reason) {
+    if (MarletEngine::Application::IsQuitting()) return;
+    TheEnding().reason = std::move(reason);
+    MarletEngine::Application::Quit(status);
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The last line of the run: what happened and the exit code.
+void PrintSummary(int status) {
+    const Ending& ending = TheEnding();
+    std::string reason = ending.reason;
+    if (reason.empty()) {
+        switch (status) {
+        case 0: reason = "the demo module logged in on the demo game server"; break;
+        case Main::StartupExit::Disagreed: reason = "consent refused"; break;
+        case Main::StartupExit::OutdatedVersion: {
+            const auto opened = MarletEngine::Application::OpenedUrls();
+            reason = "the installed version is older than the version record (/version.asset) accepts; opened the "
+                     "download page " + (opened.empty() ? std::string("(none)") : opened.back());
+            break;
+        }
+        default: reason = ending.login.empty() ? "the start-up failed (see the error above)" : "the login failed"; break;
+        }
+    }
+    if (!ending.login.empty()) reason += " (" + ending.login + ")";
+    std::FILE* out = status == 0 ? stdout : stderr;
+    std::fflush(stdout);
+    std::fprintf(out, "norq_main: %s: %s; exit code %d\n", status == 0 ? "done" : "stopped", reason.c_str(), status);
+    std::fflush(out);
+}
+
+// The engine log on a terminal: the tagged lines without their colour marks. Remembers
+// the module's login answer for the summary.
 class TerminalSink final : public Norq::Platform::ILogSink {
 public:
     void Write(Norq::Platform::LogChannel channel, std::string_view line) override {
+        if (line.starts_with("登录成功") || line.starts_with("登录失败")) TheEnding().login = FirstLine(std::string(line));
         std::string plain;
         plain.reserve(line.size());
         for (size_t i = 0; i < line.size();) {
@@ -124,13 +179,20 @@ public:
     }
 };
 
-// Asked only on a first run without --consent; no answer counts as a refusal.
-bool AskConsent() {
+// Asked only on a first run without --consent; no answer counts as a refusal. Sets
+// `refusal` to how the user refused.
+bool AskConsent(std::string& refusal) {
     std::printf("用户协议：同意请输入 agree，不同意请输入 disagree\n");
     std::fflush(stdout);
     std::string answer;
-    if (!std::getline(std::cin, answer)) return false;
-    return answer == "agree" || answer == "同意" || answer == "y" || answer == "yes";
+    if (!std::getline(std::cin, answer)) {
+        refusal = "consent refused: the input ended at the consent question, which counts as a refusal";
+        std::fprintf(stderr, "norq_main: the input ended before an answer to the consent question: counted as a refusal\n");
+        return false;
+    }
+    if (answer == "agree" || answer == "同意" || answer == "y" || answer == "yes") return true;
+    refusal = "consent refused (answer '" + answer + "'; agree, 同意, y or yes consent)";
+    return false;
 }
 
 std::shared_ptr<MarletEngine::UI::Button> ButtonUnder(const std::shared_ptr<SceneObject>& parent, std::string name) {
@@ -185,16 +247,31 @@ void BuildFirstScene(const std::optional<bool>& answer) {
     camera->AddComponent<AddUICamera>();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: norq_main [--consent=agree|disagree] [--data=<folder>] [--content=<folder>] "
-                     "[--timeout=<seconds>] [--server-port=<n>]\n");
-        return 64;
+// The run's own content cache, gone with the run: a run never downloads into a folder
+// another run is using or removing.
+class RunCache {
+public:
+    RunCache() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "norq-content-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw std::runtime_error("cannot make a content cache folder in " +
+                                     std::filesystem::temp_directory_path().string() + ": " + std::strerror(errno));
+        }
+        path_ = pattern;
     }
+    ~RunCache() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    RunCache(const RunCache&) = delete;
+    RunCache& operator=(const RunCache&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+int Run(const Options& options) {
     Norq::Platform::EngineLog::SetSink(std::make_shared<TerminalSink>());
 
     // The server binds first and the module learns its port from the environment,
@@ -203,7 +280,12 @@ int main(int argc, char** argv) {
     try {
         server.Start(options.serverPort, "127.0.0.1");
     } catch (...) {
-        std::fprintf(stderr, "未处理的错误: %s\n", System::ExceptionText(std::current_exception()).c_str());
+        const std::string port = std::to_string(options.serverPort);
+        std::fprintf(stderr, "norq_main: the demo game server cannot listen on UDP port %s of 127.0.0.1: %s\n",
+                     port.c_str(), FirstLine(System::ExceptionText(std::current_exception())).c_str());
+        TheEnding().reason = "the demo game server cannot listen on UDP port " + port + " (" +
+                             FirstLine(System::ExceptionMessage(std::current_exception())) +
+                             "); choose another with --server-port=<n> (0: any free port)";
         return Main::StartupExit::Failed;
     }
     ::setenv(Norq::Demo::DemoServerPortVariable, std::to_string(server.Port()).c_str(), 1);
@@ -216,13 +298,19 @@ int main(int argc, char** argv) {
     if (!options.data.empty()) settings.persistentDataPath = std::filesystem::absolute(options.data).string();
     settings.assetCatalogPath = (content / "catalog.json").string();
     settings.assetRemoteUrl = "file://" + (content / "remote").string();
+    // Each run downloads afresh into a cache of its own; preferences stay (a second run
+    // skips the consent).
+    std::optional<RunCache> cache;
+    try {
+        cache.emplace();
+    } catch (const std::exception& e) {
+        TheEnding().reason = e.what();
+        return Main::StartupExit::Failed;
+    }
+    settings.assetCacheFolder = cache->Path().string();
     // A small cap, so the local download spans frames and its progress shows.
     settings.assetBytesPerFrame = 16 * 1024;
     MarletEngine::Application::Configure(settings);
-    // Each run downloads afresh; preferences stay (a second run skips the consent).
-    const std::filesystem::path cache = std::filesystem::path(MarletEngine::Application::PersistentDataPath()) / "AssetCache";
-    std::error_code ignored;
-    std::filesystem::remove_all(cache, ignored);
 
     // The SDKs the start-up and its data points reach.
     auto java = Norq::Platform::HeadlessJavaRuntime::Create();
@@ -231,15 +319,18 @@ int main(int argc, char** argv) {
     Norq::Platform::AnalyticsSdk::Install(std::make_shared<Norq::Platform::AnalyticsSdk>());
 
     std::optional<bool> answer = options.consent;
+    std::string refusal = "consent refused (--consent=disagree)";
     if (!answer && !MarletEngine::Preferences::HasKey(Main::MainProject::UI::ProtocolWindow::OnesKey)) {
-        answer = AskConsent();
+        answer = AskConsent(refusal);
     }
+    if (answer == false) TheEnding().reason = refusal;  // the disagree button ends the run
 
     // Whatever escapes the start-up ends the run.
     Norq::Platform::UnhandledError::SetHook([](std::exception_ptr error) {
-        std::fprintf(stderr, "未处理的错误: %s\n", System::ExceptionText(error).c_str());
+        const std::string text = System::ExceptionText(error);
+        std::fprintf(stderr, "未处理的错误: %s\n", text.c_str());
         std::fflush(stderr);
-        MarletEngine::Application::Quit(Main::StartupExit::Failed);
+        EndRun(Main::StartupExit::Failed, "the start-up stopped on an error: " + FirstLine(text));
     });
     Main::MainProject::UI::GameOpeningUI::SetTextTrace(System::Action<const std::string&>([](const std::string& text) {
         std::printf("[开场界面] %s\n", text.c_str());
@@ -256,7 +347,8 @@ int main(int argc, char** argv) {
             if (std::chrono::steady_clock::now() - started < std::chrono::seconds(options.timeoutSeconds)) return;
             if (MarletEngine::Application::IsQuitting()) return;
             std::fprintf(stderr, "看门狗: 启动 %d 秒内没有结束\n", options.timeoutSeconds);
-            MarletEngine::Application::Quit(Main::StartupExit::Failed);
+            EndRun(Main::StartupExit::Failed,
+                   "the start-up did not end within " + std::to_string(options.timeoutSeconds) + " s (--timeout)");
         });
         BuildFirstScene(answer);
     });
@@ -266,5 +358,22 @@ int main(int argc, char** argv) {
     Norq::Platform::UnhandledError::ResetHook();
     channel.reset();
     std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const std::string wrong = Parse(argc, argv, options); !wrong.empty()) {
+        std::fprintf(stderr,
+                     "usage: norq_main [--consent=agree|disagree] [--data=<folder>] [--content=<folder>] "
+                     "[--timeout=<seconds>] [--server-port=<n>]\n"
+                     "norq_main: stopped: %s; exit code 64\n",
+                     wrong.c_str());
+        return 64;
+    }
+    const int status = Run(options);
+    PrintSummary(status);
     return status;
 }

@@ -14,6 +14,7 @@
 #include "platform/core/format.h"
 #include "platform/core/task.h"
 #include "platform/core/type_builder.h"
+#include "platform/core/version.h"
 #include "platform/crash/crash_report_client.h"
 #include "platform/engine/application.h"
 #include "platform/engine/camera.h"
@@ -41,6 +42,8 @@ NORQ_TYPE(AddUICamera) { b.Base<MarletEngine::Component>().Ctor<>(); }
 namespace {
 using Norq::Game::NorqLog;
 using Get = Norq::ServiceProviderServiceExtensions;
+
+constexpr const char* VersionRecordKey = "/version.asset";
 
 bool classInitialised = false;
 bool startInitBegun = false;
@@ -93,14 +96,31 @@ Norq::Platform::AsyncVoid MainProjectInit::ProjectInit() {
     NorqLog::DataPoint(DataPointConfig::检查更新);
     GetSessionService()->InitNetSession();
 
-    auto recordLoad = Norq::Platform::AssetStore::LoadAssetAsync<MainProject::GameVersion>("/version.asset");
-    std::shared_ptr<MainProject::GameVersion> record = co_await recordLoad;
+    auto recordLoad = Norq::Platform::AssetStore::LoadAssetAsync<MainProject::GameVersion>(VersionRecordKey);
+    std::shared_ptr<MainProject::GameVersion> record;
+    try {
+        record = co_await recordLoad;
+    } catch (const System::FormatException& e) {
+        // A malformed record: say which asset it is.
+        const std::string message = System::ExceptionMessage(e);
+        if (message.find(VersionRecordKey) != std::string::npos) throw;
+        throw System::FormatException(std::string("The version record \"") + VersionRecordKey + "\" is malformed: " + message);
+    }
     MainProject::GameInfo::SetGameVersion(record);
 
     const auto versionService = Get::GetService<Services::IVersionService>(Norq::ContainerManager::BaseProvider());
     if (!versionService) throw System::NullReferenceException();
     System::Version current;
-    if (!versionService->Validation(MainProject::GameInfo::GameVersion(), current)) {
+    bool accepted = false;
+    try {
+        accepted = versionService->Validation(MainProject::GameInfo::GameVersion(), current);
+    } catch (const System::FormatException&) {
+        System::Version unused;
+        if (!record || System::Version::TryParse(record->version, unused)) throw;  // the installed version's text
+        throw System::FormatException(std::string("The version record \"") + VersionRecordKey + "\" holds the version \"" +
+                                      record->version + "\", which is not two to four whole numbers joined by \".\".");
+    }
+    if (!accepted) {
         NorqLog::Debug("主工程", System::Format("版本已过时！, 当前版本 ： {0} ， 目标版本 ： {1}", current.ToString(),
                                                 MainProject::GameInfo::GameVersion()->GetVersion().ToString()));
         MarletEngine::Application::OpenUrl(MainProject::Settings::DownloadPage());
@@ -172,8 +192,9 @@ void Init::OnApplicationQuit() { mainProjectInit->Quit(); }
 
 Norq::Platform::AsyncVoid Init::StartInit() {
     // One start-up per launch: a second one would load a second module and register
-    // its opcodes twice.
-    if (startInitBegun) co_return;
+    // its opcodes twice. After a refusal (or any quit request) none of it runs: no data
+    // point is sent and no SDK is set up.
+    if (startInitBegun || MarletEngine::Application::IsQuitting()) co_return;
     startInitBegun = true;
     const auto self = System::SharedFrom(this);
 

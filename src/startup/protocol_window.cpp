@@ -5,6 +5,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/field_table.h"
 #include "platform/engine/preferences.h"
+#include "platform/log/engine_log.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "startup/bootstrap.h"
@@ -46,12 +47,19 @@ void ProtocolWindow::Start() {
 }
 
 void ProtocolWindow::OnDestroy() {
+    const bool unanswered = waiting_;
     if (waiting_) --wokenWindows;
     waiting_ = false;
     // The buttons may outlive the window; their listeners must not.
     if (Agree_Btn) Agree_Btn->OnClick()->RemoveListener(System::Action<>::Bind(this, &ProtocolWindow::OnAgreeClicked));
     if (NotAgree_Btn) {
         NotAgree_Btn->OnClick()->RemoveListener(System::Action<>::Bind(this, &ProtocolWindow::OnDisagreeClicked));
+    }
+    // Gone before it was answered: nothing else would start the start-up or end the run.
+    if (unanswered && !MarletEngine::Application::IsQuitting() && !::Init::HasStarted() &&
+        !MarletEngine::Preferences::HasKey(OnesKey)) {
+        Norq::Platform::EngineLog::LogError("The consent window was closed before it was answered: counted as a refusal.");
+        MarletEngine::Application::Quit(Main::StartupExit::Disagreed);
     }
 }
 

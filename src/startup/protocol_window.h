@@ -1,7 +1,8 @@
 #pragma once
 // The first-run consent window: removes itself and starts the start-up when the user
 // agreed on an earlier run (the preference "Ones" exists); otherwise waits for the
-// agree button (stores "Ones", starts the start-up) or the disagree button (quits).
+// agree button (stores "Ones", starts the start-up) or the disagree button (quits). A
+// window destroyed before it is answered counts as a refusal: it quits with a message.
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/application.h"
@@ -37,6 +39,27 @@ Store& S() {
 
 std::string PathOf(const std::string& folder) { return (fs::path(folder) / "preferences.json").string(); }
 
+constexpr std::string_view TempSuffix = ".tmp";
+
+// What writes cut short left behind: the old fixed temporary name, and unique ones old
+// enough that no live writer can still own them (a write takes milliseconds).
+void RemoveLeftovers(const std::string& file) {
+    std::error_code ec;
+    fs::remove(file + std::string(TempSuffix), ec);
+    const fs::path path(file);
+    const std::string prefix = path.filename().string() + ".";
+    const auto staleBefore = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(TempSuffix) || name.size() != prefix.size() + 6 + TempSuffix.size()) {
+            continue;
+        }
+        std::error_code timeError;
+        const auto written = fs::last_write_time(it->path(), timeError);
+        if (!timeError && written < staleBefore) fs::remove(it->path(), timeError);
+    }
+}
+
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path) {
     throw System::IOException(what + " \"" + path + "\": " + std::strerror(errno));
 }
@@ -58,15 +81,17 @@ void WriteThrough(const std::string& file, const std::map<std::string, std::stri
     const fs::path path(file);
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const std::string tmp = file + ".tmp";
     std::string text;
     try {
         text = Json(values).dump();
     } catch (const nlohmann::json::type_error&) {
         throw System::ArgumentException("A preference key or value is not UTF-8 text.");
     }
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) ThrowIo("Cannot create", tmp);
+    // A name of its own, so a second process writing the same folder never renames or
+    // removes this one's file.
+    std::string tmp = file + ".XXXXXX" + std::string(TempSuffix);
+    const int fd = ::mkostemps(tmp.data(), static_cast<int>(TempSuffix.size()), O_CLOEXEC);
+    if (fd < 0) ThrowIo("Cannot create", file + ".*" + std::string(TempSuffix));
     try {
         WriteAll(fd, text, tmp);
         if (::fsync(fd) != 0) ThrowIo("Cannot flush", tmp);
@@ -96,8 +121,8 @@ void LoadLocked(Store& s) {
     s.values.clear();
     s.loadedFrom = file;
     std::error_code ec;
-    // A temporary file is what a write cut short left behind; the real file is whole.
-    fs::remove(file + ".tmp", ec);
+    // The real file is always whole; temporary files are only ever half-written copies.
+    RemoveLeftovers(file);
     std::ifstream in(file, std::ios::binary);
     if (!in) return;
     std::stringstream buf;

@@ -1,9 +1,10 @@
 #pragma once
 // The key-value preference store (text values), kept as a JSON file in the data folder
 // (Application::PersistentDataPath()/preferences.json). Every change is written through
-// at once: a temporary file in the same folder, flushed to disk, renamed over the old
-// file, and the folder flushed, so a crash leaves the old or the new file, never a torn
-// one. A malformed file is logged, kept aside as preferences.json.bad, and the store
+// at once: a temporary file of a unique name in the same folder, flushed to disk,
+// renamed over the old file, and the folder flushed, so a crash leaves the old or the
+// new file, never a torn one, and processes sharing the folder never meet in each
+// other's temporary file (the last rename wins). A malformed file is logged, kept aside as preferences.json.bad, and the store
 // starts empty. Thread-safe.
 
 #include <string>

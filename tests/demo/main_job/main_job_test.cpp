@@ -37,6 +37,10 @@ struct Outcome {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    std::string LastLine() const {
+        const auto lines = Lines();
+        return lines.empty() ? "" : lines.back();
+    }
     // Whether the fragments appear on lines in this order.
     bool InOrder(const std::vector<std::string>& fragments) const {
         size_t next = 0;
@@ -64,19 +68,28 @@ protected:
     fs::path Data() const { return root_ / "data"; }
 
     Outcome Start(const std::vector<std::string>& args, const fs::path& content = NORQ_DEMO_CONTENT) const {
+        return StartTogether(1, args, content).front();
+    }
+
+    // `count` runs started at once, each with the same options.
+    std::vector<Outcome> StartTogether(int count, const std::vector<std::string>& args,
+                                       const fs::path& content = NORQ_DEMO_CONTENT) const {
         std::string command = Quoted(NORQ_MAIN_PROGRAM) + " --data=" + Quoted(Data().string()) +
                               " --content=" + Quoted(content.string()) + " --timeout=60";
         if (!Has(args, "--server-port=")) command += " --server-port=0";
         for (const auto& a : args) command += " " + a;
         command += " </dev/null 2>&1";
-        Outcome run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-        const int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return run;
+        std::vector<FILE*> pipes;
+        for (int i = 0; i < count; ++i) pipes.push_back(::popen(command.c_str(), "r"));
+        std::vector<Outcome> runs(count);
+        for (int i = 0; i < count; ++i) {
+            if (!pipes[i]) continue;
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipes[i])) > 0;) runs[i].output.append(buffer, n);
+            const int raw = ::pclose(pipes[i]);
+            runs[i].status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+        return runs;
     }
 
     static bool Has(const std::vector<std::string>& args, const std::string& prefix) {
@@ -131,10 +144,32 @@ TEST_F(MainJob, StartsUpLogsInAndQuitsThenASecondRunSkipsConsent) {
     EXPECT_THAT(first.output, Not(HasSubstr(endpoint.substr(tokenStart, tokenEnd - tokenStart))));
     EXPECT_THAT(first.output, Not(HasSubstr(Main::MainProject::Settings::AnalyticsAppId())));
 
+    // The last line says in plain words what happened.
+    EXPECT_THAT(first.LastLine(), HasSubstr("norq_main: done:"));
+    EXPECT_THAT(first.LastLine(), HasSubstr("登录成功: demo_player UserId = 10001"));
+    EXPECT_THAT(first.LastLine(), HasSubstr("exit code 0"));
+
     const Outcome second = Start({});  // no answer on the input: consent is remembered
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_THAT(second.output, Not(HasSubstr("用户协议")));
     EXPECT_TRUE(second.InOrder({"正在下载游戏资源", "100%", "登录成功"})) << second.output;  // the cache starts empty
+    EXPECT_THAT(second.LastLine(), HasSubstr("exit code 0"));
+}
+
+// Runs sharing one state folder, started together: their preference writes and content
+// downloads never meet. The first pair both answer the consent question.
+TEST_F(MainJob, RunsStartedTogetherOnOneStateFolderAllSucceed) {
+    for (int pair = 0; pair < 4; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        for (const Outcome& run : StartTogether(2, pair == 0 ? std::vector<std::string>{"--consent=agree"}
+                                                             : std::vector<std::string>{})) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_THAT(run.output, HasSubstr("登录成功")) << run.output;
+        }
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Data())) left.push_back(entry.path().filename().string());
+    EXPECT_THAT(left, ::testing::ElementsAre("preferences.json"));  // no cache or temporary file stays
 }
 
 TEST_F(MainJob, DisagreeingQuitsWithTwoAndIsAskedAgain) {
@@ -142,10 +177,24 @@ TEST_F(MainJob, DisagreeingQuitsWithTwoAndIsAskedAgain) {
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_THAT(refused.output, Not(HasSubstr("正在下载")));
     EXPECT_THAT(refused.output, Not(HasSubstr("登录成功")));
+    EXPECT_THAT(refused.LastLine(), HasSubstr("consent refused (--consent=disagree); exit code 2"));
 
     const Outcome asked = Start({});  // nothing stored: asked again, no answer is a refusal
     EXPECT_EQ(asked.status, 2) << asked.output;
     EXPECT_THAT(asked.output, HasSubstr("用户协议"));
+    EXPECT_THAT(asked.output, HasSubstr("the input ended before an answer to the consent question: counted as a refusal"));
+    EXPECT_THAT(asked.LastLine(), HasSubstr("exit code 2"));
+}
+
+// Consent stored by an earlier run, refused now: nothing of the start-up runs (the
+// channel SDK's set-up, which the data-point hook brings, prints its line).
+TEST_F(MainJob, DisagreeingAfterAnEarlierConsentStartsNothing) {
+    ASSERT_EQ(Start({"--consent=agree"}).status, 0);
+    const Outcome refused = Start({"--consent=disagree"});
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_THAT(refused.output, Not(HasSubstr("False"))) << refused.output;
+    EXPECT_THAT(refused.output, Not(HasSubstr("Asset:")));
+    EXPECT_THAT(refused.LastLine(), HasSubstr("consent refused (--consent=disagree); exit code 2"));
 }
 
 TEST_F(MainJob, AnOutdatedRecordOpensTheDownloadPageAndQuitsWithThree) {
@@ -158,6 +207,27 @@ TEST_F(MainJob, AnOutdatedRecordOpensTheDownloadPageAndQuitsWithThree) {
     EXPECT_THAT(run.output, HasSubstr("版本已过时！, 当前版本 ： 1.0 ， 目标版本 ： 9.0.0.0"));
     EXPECT_THAT(run.output, Not(HasSubstr("正在下载")));
     EXPECT_THAT(run.output, Not(HasSubstr("LoadMetadataForAOTAssembly")));
+    EXPECT_THAT(run.LastLine(), HasSubstr("older than the version record (/version.asset) accepts"));
+    EXPECT_THAT(run.LastLine(), HasSubstr("exit code 3"));
+}
+
+TEST_F(MainJob, AMalformedVersionRecordIsNamedAndEndsTheRunWithOne) {
+    for (const std::string record : {R"({"version": "1.0.0.0", "state": )", R"({"version": 7, "state": 3})",
+                                     R"({"version": "1.0.0.0", "state": "Release"})", R"([1])",
+                                     R"({"version": "1.x", "state": 3, "Hosts": ["127.0.0.1"]})"}) {
+        SCOPED_TRACE(record);
+        const fs::path content = Variant([&](auto& bundles) {
+            Asset(bundles, "/version.asset").bytes.assign(record.begin(), record.end());
+        });
+        const Outcome run = Start({"--consent=agree"}, content);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("未处理的错误"));
+        EXPECT_THAT(run.LastLine(), HasSubstr("\"/version.asset\"")) << run.output;
+        EXPECT_THAT(run.LastLine(), HasSubstr("exit code 1"));
+        EXPECT_THAT(run.output, Not(HasSubstr("正在下载")));
+        std::error_code ignored;
+        fs::remove_all(Data(), ignored);
+    }
 }
 
 TEST_F(MainJob, ATamperedModuleIsRefusedBeforeAnyOfItRuns) {
@@ -170,6 +240,8 @@ TEST_F(MainJob, ATamperedModuleIsRefusedBeforeAnyOfItRuns) {
     EXPECT_THAT(run.output, HasSubstr("hot-update module refused"));
     EXPECT_THAT(run.output, Not(HasSubstr("[Info Hotfix]")));
     EXPECT_THAT(run.output, Not(HasSubstr("登录成功")));
+    EXPECT_THAT(run.LastLine(), HasSubstr("hot-update module refused"));
+    EXPECT_THAT(run.LastLine(), HasSubstr("exit code 1"));
 }
 
 TEST_F(MainJob, AStoreThatCannotDeliverEndsTheRunWithOne) {
@@ -188,6 +260,8 @@ TEST_F(MainJob, AStoreThatCannotDeliverEndsTheRunWithOne) {
         EXPECT_TRUE(run.InOrder({"正在下载游戏资源", "Complete", "[Error 主工程]", "未处理的错误"})) << run.output;
         EXPECT_THAT(run.output, Not(HasSubstr("下載完成")));
         EXPECT_THAT(run.output, Not(HasSubstr("登录成功")));
+        EXPECT_THAT(run.LastLine(), HasSubstr("the start-up stopped on an error: System.IO.IOException"));
+        EXPECT_THAT(run.LastLine(), HasSubstr("exit code 1"));
         std::error_code ignored;
         fs::remove_all(Data(), ignored);
     }
@@ -219,8 +293,27 @@ TEST_F(MainJob, AServerPortInUseEndsTheRunWithOneBeforeTheStartUp) {
     const HeldPort held;
     const Outcome run = Start({"--consent=agree", "--server-port=" + std::to_string(held.Port())});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("未处理的错误: System.Net.Sockets.SocketException"));
+    const std::string port = std::to_string(held.Port());
+    EXPECT_THAT(run.output, HasSubstr("cannot listen on UDP port " + port + " of 127.0.0.1: System.Net.Sockets.SocketException"));
+    EXPECT_THAT(run.LastLine(), HasSubstr("cannot listen on UDP port " + port + " (Address already in use)"));
+    EXPECT_THAT(run.LastLine(), HasSubstr("--server-port="));
+    EXPECT_THAT(run.LastLine(), HasSubstr("exit code 1"));
     EXPECT_THAT(run.output, Not(HasSubstr("正在检查游戏资源")));
+}
+
+TEST_F(MainJob, ABadOptionIsNamedAndEndsTheRunWithSixtyFour) {
+    for (const auto& [option, named] : std::vector<std::pair<std::string, std::string>>{
+             {"--colour=red", "unknown option '--colour=red'"},
+             {"--timeout=0", "--timeout wants"},
+             {"--server-port=70000", "--server-port wants a port from 0 to 65535, not '70000'"},
+             {"--server-port=12x", "not '12x'"}}) {
+        SCOPED_TRACE(option);
+        const Outcome run = Start({option});
+        EXPECT_EQ(run.status, 64) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("usage: norq_main"));
+        EXPECT_THAT(run.LastLine(), HasSubstr(named));
+        EXPECT_THAT(run.LastLine(), HasSubstr("exit code 64"));
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/application.h"
@@ -96,21 +99,74 @@ TEST(Preferences, AMalformedFileIsKeptAsideAndTheStoreStartsEmpty) {
 TEST(Preferences, ALeftoverTemporaryFileIsIgnored) {
     DataFolder data;
     Preferences::SetString("Version", "2.0.0");
-    data.Write(data.dir / "preferences.json.tmp", "{\"Version\": \"9.9");  // a write cut short
+    // Writes cut short: the old fixed name, a unique one long ago and one just now (a
+    // write of another process that may still be under way).
+    const fs::path legacy = data.dir / "preferences.json.tmp";
+    const fs::path stale = data.dir / "preferences.json.a1B2c3.tmp";
+    const fs::path recent = data.dir / "preferences.json.z9Y8x7.tmp";
+    for (const auto& p : {legacy, stale, recent}) data.Write(p, "{\"Version\": \"9.9");
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
     Preferences::Reload();
     EXPECT_EQ(Preferences::GetString("Version"), "2.0.0");
-    EXPECT_FALSE(fs::exists(data.dir / "preferences.json.tmp"));
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent));
 }
 
 TEST(Preferences, AnUnwritableFolderIsAnIoErrorAndTheOldValueStays) {
     DataFolder data;
     Preferences::SetString("Version", "1.0.0");
-    data.Write(data.dir / "preferences.json.tmp" / "blocker", "");  // the temp name is a folder now
-    EXPECT_THROW(Preferences::SetString("Version", "2.0.0"), System::IOException);
+    {
+        // A file-size limit makes every write of more than a few bytes fail (root ignores
+        // folder permissions).
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = old;
+        tiny.rlim_cur = 8;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        EXPECT_THROW(Preferences::SetString("Version", "2.0.0"), System::IOException);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+    }
     EXPECT_EQ(Preferences::GetString("Version"), "1.0.0");
-    fs::remove_all(data.dir / "preferences.json.tmp");
     Preferences::Reload();
     EXPECT_EQ(Preferences::GetString("Version"), "1.0.0");
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.dir), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// Two launches sharing a data folder: neither write disturbs the other's, and the file
+// is always one whole version.
+TEST(Preferences, ProcessesWritingOneFolderAtOnceAllSucceed) {
+    DataFolder data;
+    Preferences::SetString("Shared", "0");
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 3; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            try {
+                for (int i = 0; i < 200; ++i) {
+                    Preferences::Reload();
+                    Preferences::SetString("Writer" + std::to_string(w), std::to_string(i));
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "writer %d: %s\n", w, e.what());
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetString("Shared", "<lost>"), "0");  // whole, and older keys kept by every writer
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.dir), fs::directory_iterator()), 1);
 }
 
 TEST(Preferences, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {

@@ -73,6 +73,48 @@ TEST(ConsentTest, DisagreeQuitsAndStoresNothing) {
     EXPECT_THAT(rig.analytics.Sdk().Calls(), IsEmpty());
 }
 
+// A refusal in the first frame, on a device where consent was given before: the window's
+// start and the bootstrap's start come in the same frame and start nothing.
+TEST(ConsentTest, ARefusalBeforeTheFirstStartsStartsNothing) {
+    for (const bool windowFirst : {true, false}) {
+        SCOPED_TRACE(windowFirst ? "window, then bootstrap" : "bootstrap, then window");
+        StartupRig rig;
+        MarletEngine::Preferences::SetString("Ones", "");
+        rig.AddCrashReportObject();
+        std::shared_ptr<Main::MainProject::UI::ProtocolWindow> window;
+        if (windowFirst) window = rig.AddConsentWindow();
+        rig.AddBootstrap();
+        if (!windowFirst) window = rig.AddConsentWindow();
+        window->NotAgree_Btn->OnClick()->Invoke();
+        rig.Run(3);
+        EXPECT_TRUE(rig.driver.HasQuit());
+        EXPECT_EQ(Norq::Platform::EngineHost::ExitStatus(), Main::StartupExit::Disagreed);
+        EXPECT_THAT(rig.dataPoints, IsEmpty());
+        EXPECT_THAT(rig.analytics.Sdk().Calls(), IsEmpty());
+        EXPECT_THAT(MarletEngine::Services::OnlineServices::Calls(), IsEmpty());
+        EXPECT_EQ(MarletEngine::CrashReports::CrashReportClient::InitializeCount(), 0);
+        EXPECT_FALSE(Init::HasStarted());
+    }
+}
+
+// A window gone before its answer leaves nothing to start or end the start-up: it counts
+// as a refusal at once.
+TEST(ConsentTest, AWindowDestroyedBeforeItsAnswerEndsTheRunAsARefusal) {
+    StartupRig rig;
+    rig.AddCrashReportObject();
+    auto window = rig.AddConsentWindow();
+    rig.AddBootstrap();
+    rig.Run(3);
+    ASSERT_FALSE(rig.driver.HasQuit());
+    MarletEngine::Object::Destroy(window->GetSceneObject());
+    rig.Run(1);
+    EXPECT_TRUE(rig.driver.HasQuit());
+    EXPECT_EQ(Norq::Platform::EngineHost::ExitStatus(), Main::StartupExit::Disagreed);
+    EXPECT_TRUE(rig.log.Sink().Contains("The consent window was closed before it was answered: counted as a refusal."));
+    EXPECT_THAT(rig.dataPoints, IsEmpty());
+    EXPECT_FALSE(MarletEngine::Preferences::HasKey("Ones"));
+}
+
 TEST(ConsentTest, AWindowWithoutABootstrapFailsAfterStoringTheKey) {
     StartupRig rig;
     auto window = rig.AddConsentWindow();
