@@ -173,7 +173,7 @@ TEST(SessionOverTesselKeepAlive, AnIdleLinkStaysUpOnBothEndsAndStillAnswers) {
     auto connect = rig.session->Connect("127.0.0.1", rig.relay->Port());
     ASSERT_TRUE(rig.RunFor(2000, [&] { return connect.IsCompleted(); }));
     ASSERT_EQ(OutcomeOf(connect), "ok");
-    // A minute without a message either way: the keep-alive probes are all that moves.
+    // A minute without a message either way: the keep-alives are all that moves.
     rig.RunFor(60000, [] { return false; });
     EXPECT_TRUE(rig.session->IsConnect());
     EXPECT_EQ(rig.events, (std::vector<std::string>{"connect"}));
