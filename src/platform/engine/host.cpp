@@ -59,7 +59,6 @@ struct HostState {
 
     std::vector<HookEntry> pumps;
     std::vector<HookEntry> phaseHooks[4];
-    uint64_t sceneRevision = 1;
     uint64_t nextHookId = 1;
 
     bool quitRequested = false, hasQuit = false;
@@ -135,8 +134,7 @@ void ForEachObject(F&& f) {
 namespace detail {
 
 int64_t GameTicks() { return S().gameTicks; }
-uint64_t SceneRevision() { return S().sceneRevision; }
-void TouchScene() { ++S().sceneRevision; }
+uint64_t sceneRevision = 1;  // never reset: caches keyed by it stay told apart
 
 // ---------------------------------------------------------------------------
 // Callbacks and component state
@@ -152,7 +150,7 @@ void HostAccess::Call(Component& c, void (Component::*callback)()) {
 
 void HostAccess::AddEnabled(Component& c) {
     auto& s = S();
-    ++s.sceneRevision;
+    TouchScene();
     c.slot_ = static_cast<int32_t>(s.enabled.size());
     s.enabled.push_back(System::SharedFrom(&c));
 }
@@ -160,7 +158,7 @@ void HostAccess::AddEnabled(Component& c) {
 void HostAccess::RemoveEnabled(Component& c) {
     auto& s = S();
     if (c.slot_ < 0) return;
-    ++s.sceneRevision;
+    TouchScene();
     s.graveyard.push_back(std::move(s.enabled[static_cast<size_t>(c.slot_)]));
     c.slot_ = -1;
     ++s.holes;

@@ -122,8 +122,10 @@ int64_t GameTicks();
 // A counter that every change of placement, hierarchy, activity or the set of enabled
 // components moves on. Layers that cache what they derive from the scene (the UI's
 // raycast lists) compare it; they move it too when their own state changes.
-uint64_t SceneRevision();
-void TouchScene();
+// Read on every raycast of every graphic: inline, the counter lives in host.cpp.
+extern uint64_t sceneRevision;
+inline uint64_t SceneRevision() { return sceneRevision; }
+inline void TouchScene() { ++sceneRevision; }
 
 void SetActive(const std::shared_ptr<SceneState>& next);
 void RaiseSceneLoaded(const MarletEngine::Scene& scene, MarletEngine::LoadSceneMode mode);

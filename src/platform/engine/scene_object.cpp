@@ -79,10 +79,6 @@ void Component::SetEnabled(bool value) {
     if (ownerRaw_ && !IsDestroyed()) HostAccess::Sync(*this);
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && ownerRaw_ && ownerRaw_->ActiveInHierarchy() && !IsDestroyed();
-}
-
 // ---------------------------------------------------------------------------
 // Transform
 

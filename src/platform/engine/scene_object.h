@@ -386,6 +386,9 @@ private:
     bool DispatchTarget(const Component& c) const;
     static void InvokeGuarded(const std::function<void()>& f);
 
+    // First: read with the object's own fields by every raycast of its graphics.
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     std::shared_ptr<Transform> transform_;
     std::vector<std::shared_ptr<Component>> components_;
     SceneObject* parent_ = nullptr;
@@ -393,12 +396,15 @@ private:
     Norq::Platform::detail::SceneState* scene_ = nullptr;
     std::string tag_ = "Untagged";
     int32_t layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
     // Where GetSiblingIndex last found this object among its siblings.
     mutable int32_t siblingHint_ = 0;
     uint64_t childrenRevision_ = 0;
 };
+
+// Asked for every graphic on every raycast: inline.
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && ownerRaw_ && ownerRaw_->ActiveInHierarchy() && !IsDestroyed();
+}
 
 template <class T>
 std::shared_ptr<T> Component::GetComponent() const {

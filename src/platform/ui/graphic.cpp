@@ -122,34 +122,52 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 }
 
 bool Graphic::Raycast(Vector2 screenPoint, const std::shared_ptr<Camera>& eventCamera) {
-    if (!IsActive()) return false;
+    // Activity, groups, canvases and the set of enabled components move the scene
+    // revision: what the walk found stays true until it moves.
+    if (const uint64_t revision = Norq::Platform::detail::SceneRevision(); walkRevision_ != revision) {
+        LearnRaycastWalk(revision);
+    }
+    if (!walkActive_) return false;
+    // By index over the live list: a filter may change the scene, and this graphic
+    // learn its walk again meanwhile. Each filter is held for its call, with its object.
+    for (size_t i = 0; i < walkFilters_.size(); ++i) {
+        const WalkFilter step = walkFilters_[i];
+        SceneObject* o = HostAccess::Owner(*step.component);
+        if (!o || !step.component->Enabled() || step.component->IsDestroyed()) continue;
+        const auto keepObject = System::SharedFrom(o);
+        if (!step.filter->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
+        if (IsDestroyed() || o->IsDestroyed()) return false;
+    }
+    return !walkBlocked_;
+}
+
+void Graphic::LearnRaycastWalk(uint64_t revision) {
+    walkRevision_ = revision;
+    walkBlocked_ = false;
+    walkFilters_.clear();
+    walkActive_ = IsActive();
+    if (!walkActive_) return;
     bool ignoreParentGroups = false;
     for (SceneObject* o = HostAccess::Owner(*this); o; o = HostAccess::ParentOf(*o)) {
         bool goOn = true;
-        // By index over the live list: only a filter calls out, and it is held for the
-        // call (with its object); a filter that changes the tree ends the walk.
-        const auto& components = o->Components();
-        for (size_t i = 0; i < components.size(); ++i) {
-            Component* c = components[i].get();
+        for (const auto& component : o->Components()) {
+            Component* c = component.get();
             if (!c->Enabled() || c->IsDestroyed()) continue;
             using Norq::Platform::detail::UiCast;
             if (auto* canvas = UiCast<Canvas>(c); canvas && canvas->OverrideSorting()) goOn = false;
             if (auto* group = UiCast<CanvasGroup>(c)) {
                 if (ignoreParentGroups) continue;
                 if (group->IgnoreParentGroups()) ignoreParentGroups = true;
-                if (!group->BlocksRaycasts()) return false;
+                if (!group->BlocksRaycasts()) {
+                    walkBlocked_ = true;
+                    return;
+                }
                 continue;
             }
-            if (auto* filter = UiCast<ICanvasRaycastFilter>(c)) {
-                const auto keepFilter = components[i];
-                const auto keepObject = System::SharedFrom(o);
-                if (!filter->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
-                if (IsDestroyed() || o->IsDestroyed()) return false;
-            }
+            if (auto* filter = UiCast<ICanvasRaycastFilter>(c)) walkFilters_.push_back({component, filter});
         }
         if (!goOn) break;
     }
-    return true;
 }
 
 void Graphic::OnEnable() {

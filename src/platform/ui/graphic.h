@@ -96,7 +96,8 @@ public:
 
     virtual void SetNativeSize() {}
     // Whether the point hits this graphic as far as the canvas groups and raycast
-    // filters on it and above it decide (the rectangle is the caller's test).
+    // filters on it and above it decide (the rectangle is the caller's test). The walk
+    // up the tree is remembered per scene revision: only the filters are called again.
     virtual bool Raycast(Vector2 screenPoint, const std::shared_ptr<Camera>& eventCamera);
 
     std::string DumpState() const override;
@@ -110,6 +111,19 @@ protected:
     void OnRectTransformDimensionsChange() override;
 
 private:
+    // What the raycast walk found at `walkRevision_`: whether the graphic is active, and
+    // the filters it calls, in order, before it ends or meets a canvas group that blocks
+    // raycasts (`walkBlocked_`). First among the fields: a raycast reads them next to the component's own.
+    struct WalkFilter {
+        std::shared_ptr<Component> component;
+        ICanvasRaycastFilter* filter;
+    };
+    void LearnRaycastWalk(uint64_t revision);
+    uint64_t walkRevision_ = 0;
+    bool walkActive_ = false;  // IsActive() at that revision
+    bool walkBlocked_ = false;
+    std::vector<WalkFilter> walkFilters_;
+
     Color color_ = Color::white();
     std::shared_ptr<Material> material_;
     bool raycastTarget_ = true;

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_host.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 
@@ -24,14 +25,24 @@ namespace {
 
 struct Entry {
     std::shared_ptr<Graphic> graphic;
-    float minX, minY, maxX, maxY;
-    MarletEngine::Vector2 quad[4];
-    bool aligned;
+    // Its object, as long as the scene revision stays the cache's.
+    SceneObject* owner;
+    int32_t collected;  // its place in the collected quads
     int32_t depth;
     int32_t group;
-    // The rectangle's plane, for the hit's world point.
-    MarletEngine::Vector3 planePoint, planeNormal;
+    // The rectangle's plane (normal, and distance from the origin along it), for the
+    // hit's world point.
+    MarletEngine::Vector3 planeNormal;
+    float planeDistance;
 };
+
+// What every raycast reads of every entry, kept apart so the walk reads little. The
+// screen quad is read only for a turned rectangle.
+struct Bounds {
+    float minX, minY, maxX, maxY;
+    bool aligned;
+};
+using Quad = std::array<MarletEngine::Vector2, 4>;
 
 struct Group {
     std::shared_ptr<Canvas> canvas;
@@ -49,6 +60,11 @@ struct RaycastCache {
     // Group indices, first drawn first.
     std::vector<int32_t> drawOrder;
     std::vector<Entry> entries;
+    // One each per entry.
+    std::vector<Bounds> bounds;
+    std::vector<Quad> quads;
+    // Filled while collecting, then sorted with the entries.
+    std::vector<Quad> collectedQuads;
 };
 
 struct UiState {
@@ -123,17 +139,21 @@ std::vector<int32_t> HierarchyPath(const SceneObject& o) {
     return path;
 }
 
-void Project(const std::shared_ptr<MarletEngine::Camera>& cam, const MarletEngine::RectTransform& rt, Entry& e) {
+Quad Project(const std::shared_ptr<MarletEngine::Camera>& cam, const MarletEngine::RectTransform& rt) {
     const auto corners = rt.GetWorldCorners();
-    for (int i = 0; i < 4; ++i) {
-        e.quad[i] = MarletEngine::RectTransformUtility::WorldToScreenPoint(cam, corners[static_cast<size_t>(i)]);
-    }
-    e.minX = std::min({e.quad[0].x, e.quad[1].x, e.quad[2].x, e.quad[3].x});
-    e.maxX = std::max({e.quad[0].x, e.quad[1].x, e.quad[2].x, e.quad[3].x});
-    e.minY = std::min({e.quad[0].y, e.quad[1].y, e.quad[2].y, e.quad[3].y});
-    e.maxY = std::max({e.quad[0].y, e.quad[1].y, e.quad[2].y, e.quad[3].y});
-    e.aligned = e.quad[0].x == e.quad[1].x && e.quad[2].x == e.quad[3].x && e.quad[0].y == e.quad[3].y &&
-                e.quad[1].y == e.quad[2].y;
+    Quad q;
+    for (size_t i = 0; i < 4; ++i) q[i] = MarletEngine::RectTransformUtility::WorldToScreenPoint(cam, corners[i]);
+    return q;
+}
+
+Bounds BoundsOf(const Quad& q) {
+    Bounds b;
+    b.minX = std::min({q[0].x, q[1].x, q[2].x, q[3].x});
+    b.maxX = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+    b.minY = std::min({q[0].y, q[1].y, q[2].y, q[3].y});
+    b.maxY = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+    b.aligned = q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[3].y && q[1].y == q[2].y;
+    return b;
 }
 
 // Walks a canvas's tree in drawing order: graphics are numbered per group, nested
@@ -163,11 +183,13 @@ void Collect(SceneObject& o, int32_t group, const Group& root, RaycastCache& cac
         if (!rt) continue;
         Entry e{};
         e.graphic = System::SharedFrom(graphic);
+        e.owner = &o;
         e.depth = depth;
         e.group = group;
-        Project(cache.groups[static_cast<size_t>(group)].camera, *rt, e);
-        e.planePoint = rt->Position();
+        e.collected = static_cast<int32_t>(cache.collectedQuads.size());
+        cache.collectedQuads.push_back(Project(cache.groups[static_cast<size_t>(group)].camera, *rt));
         e.planeNormal = rt->Rotation() * MarletEngine::Vector3::back();
+        e.planeDistance = MarletEngine::Vector3::Dot(rt->Position(), e.planeNormal);
         cache.entries.push_back(std::move(e));
     }
     const auto children = HostAccess::Children(o);
@@ -177,6 +199,7 @@ void Collect(SceneObject& o, int32_t group, const Group& root, RaycastCache& cac
 void Rebuild(RaycastCache& cache) {
     cache.groups.clear();
     cache.entries.clear();
+    cache.collectedQuads.clear();
     std::vector<std::shared_ptr<Canvas>> roots;
     for (auto& c : detail::EnabledCanvases()) {
         if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.push_back(std::move(c));
@@ -210,22 +233,33 @@ void Rebuild(RaycastCache& cache) {
         if (ra != rb) return ra > rb;
         return a.depth > b.depth;
     });
+    cache.bounds.clear();
+    cache.quads.clear();
+    for (const auto& e : cache.entries) {
+        const Quad& q = cache.collectedQuads[static_cast<size_t>(e.collected)];
+        cache.bounds.push_back(BoundsOf(q));
+        cache.quads.push_back(q);
+    }
 }
 
-bool Inside(const Entry& e, MarletEngine::Vector2 p) {
-    if (!(p.x >= e.minX && p.x < e.maxX && p.y >= e.minY && p.y < e.maxY)) return false;
-    if (e.aligned) return true;
+bool InBox(const Bounds& b, MarletEngine::Vector2 p) { return p.x >= b.minX && p.x < b.maxX && p.y >= b.minY && p.y < b.maxY; }
+
+bool Inside(const Bounds& b, const Quad& quad, MarletEngine::Vector2 p) {
+    if (!InBox(b, p)) return false;
+    if (b.aligned) return true;
     // A turned rectangle: on the inner side of all four edges.
     float sign = 0.0f;
     for (int i = 0; i < 4; ++i) {
-        const auto a = e.quad[i], b = e.quad[(i + 1) % 4];
-        const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        const auto a = quad[static_cast<size_t>(i)], c = quad[static_cast<size_t>((i + 1) % 4)];
+        const float cross = (c.x - a.x) * (p.y - a.y) - (c.y - a.y) * (p.x - a.x);
         if (cross == 0.0f) continue;
         if (sign == 0.0f) sign = cross;
         else if ((cross > 0.0f) != (sign > 0.0f)) return false;
     }
     return true;
 }
+
+bool SameDirection(MarletEngine::Vector3 a, MarletEngine::Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 std::shared_ptr<RaycastCache> CurrentCache() {
     auto& s = Ui();
@@ -265,32 +299,66 @@ bool HierarchyBefore(const SceneObject& a, const SceneObject& b) { return Hierar
 
 void RaycastGraphics(MarletEngine::Vector2 screenPoint, std::vector<MarletEngine::EventSystems::RaycastResult>& out,
                      bool firstOnly) {
-    out.clear();
+    // The results are written over the caller's old ones: a hit that names the same
+    // object, graphic and camera as the one before it in that place copies no pointer.
+    size_t count = 0;
     // The cache is held for the walk: a filter's callback may change the scene.
     const auto cache = CurrentCache();
-    for (const auto& e : cache->entries) {
-        if (!Inside(e, screenPoint)) continue;
+    int32_t rayGroup = -1;
+    MarletEngine::Ray ray;
+    MarletEngine::Vector3 slopeNormal;
+    float slope = 0, originHeight = 0;
+    const size_t entries = cache->entries.size();
+    for (size_t i = 0; i < entries; ++i) {
+        const Entry& e = cache->entries[i];
+        if (!Inside(cache->bounds[i], cache->quads[i], screenPoint)) continue;
         const auto& group = cache->groups[static_cast<size_t>(e.group)];
-        if (e.graphic->IsDestroyed() || !e.graphic->Raycast(screenPoint, group.camera)) continue;
-        MarletEngine::EventSystems::RaycastResult r;
-        r.gameObject = e.graphic->GetSceneObject();
-        if (!r.gameObject) continue;
-        r.graphic = e.graphic;
-        r.eventCamera = group.camera;
+        // While the scene is as the cache saw it, no graphic of it is destroyed (every
+        // destruction moves the revision); a filter called out may have changed that.
+        if (detail::SceneRevision() != cache->revision && e.graphic->IsDestroyed()) continue;
+        if (!e.graphic->Raycast(screenPoint, group.camera)) continue;
+        SceneObject* owner = e.owner;
+        if (detail::SceneRevision() != cache->revision) {
+            owner = HostAccess::Owner(*e.graphic);
+            if (!owner || owner->IsDestroyed()) continue;
+        }
+        if (count == out.size()) out.emplace_back();
+        auto& r = out[count];
+        if (r.gameObject.get() != owner) {
+            r.gameObject = e.graphic->GetSceneObject();
+            if (!r.gameObject) continue;
+        }
+        if (r.graphic != e.graphic) r.graphic = e.graphic;
+        if (r.eventCamera != group.camera) r.eventCamera = group.camera;
         r.depth = e.depth;
         r.sortingOrder = group.sortingOrder;
-        r.index = static_cast<int32_t>(out.size());
+        r.index = static_cast<int32_t>(count);
         r.screenPosition = screenPoint;
-        const MarletEngine::Ray ray = MarletEngine::RectTransformUtility::ScreenPointToRay(group.camera, screenPoint);
-        const float denom = MarletEngine::Vector3::Dot(ray.direction, e.planeNormal);
-        if (denom != 0.0f) {
-            const float t = MarletEngine::Vector3::Dot(e.planePoint - ray.origin, e.planeNormal) / denom;
-            r.worldPosition = ray.GetPoint(t);
-            if (group.camera) r.distance = t;
+        // One ray per canvas group (the camera decides it), and its slope against one
+        // plane orientation at a time: neighbours mostly share both.
+        if (rayGroup != e.group) {
+            ray = MarletEngine::RectTransformUtility::ScreenPointToRay(group.camera, screenPoint);
+            rayGroup = e.group;
+            slopeNormal = e.planeNormal;
+            slope = MarletEngine::Vector3::Dot(ray.direction, slopeNormal);
+            originHeight = MarletEngine::Vector3::Dot(ray.origin, slopeNormal);
+        } else if (!SameDirection(slopeNormal, e.planeNormal)) {
+            slopeNormal = e.planeNormal;
+            slope = MarletEngine::Vector3::Dot(ray.direction, slopeNormal);
+            originHeight = MarletEngine::Vector3::Dot(ray.origin, slopeNormal);
         }
-        out.push_back(std::move(r));
-        if (firstOnly) return;
+        if (slope != 0.0f) {
+            const float t = (e.planeDistance - originHeight) / slope;
+            r.worldPosition = ray.GetPoint(t);
+            r.distance = group.camera ? t : 0.0f;
+        } else {
+            r.worldPosition = MarletEngine::Vector3::zero();
+            r.distance = 0;
+        }
+        ++count;
+        if (firstOnly) break;
     }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(count), out.end());
 }
 
 std::vector<std::shared_ptr<Canvas>> RootCanvasesInDrawingOrder() {

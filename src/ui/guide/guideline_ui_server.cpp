@@ -54,6 +54,7 @@ void GuidelineUIServer::StartGuideline(GuidelineTransition onEventTrigger) {
 }
 
 void GuidelineUIServer::StopGuideline() {
+    ++stops_;
     if (_lastOpenUI) _uiManager->CloseUI(_lastOpenUI);
     MaskManager()->CloseMask();
     _configs.clear();
@@ -93,13 +94,21 @@ ValueTask<> GuidelineUIServer::SetGuideline(std::shared_ptr<GuidelineUIServer> s
     if (error) std::rethrow_exception(error);
 }
 
+namespace {
+[[noreturn]] void ThrowStopped() { throw System::OperationCanceledException("The guide was stopped."); }
+}  // namespace
+
 ValueTask<> GuidelineUIServer::SetUpStep(std::shared_ptr<GuidelineUIServer> self) {
+    const uint32_t stops = self->stops_;
     if (self->_index < 0 || self->_index >= static_cast<int32_t>(self->_configs.size()))
         throw System::ArgumentOutOfRangeException("index", "Index was out of range. Must be non-negative and less "
                                                            "than the size of the collection.");
     const auto step = self->_configs[static_cast<size_t>(self->_index)];
     GuidelineTarget target;
-    if (const auto provider = self->_onNext) target = provider(self->_index, step);
+    if (const auto provider = self->_onNext) {
+        target = provider(self->_index, step);
+        if (self->stops_ != stops) ThrowStopped();
+    }
     if (!self->_onNext || !target) {
         GuidelineTarget fromPanel = co_await TryGetGuidelineTarget(self, step);
         target = std::move(fromPanel);
@@ -112,7 +121,21 @@ ValueTask<> GuidelineUIServer::SetUpStep(std::shared_ptr<GuidelineUIServer> self
                                       if (auto server = weak.lock()) server->OnNext(o);
                                   }));
     if (!step->GuidelineBoxUIPath.empty()) {
-        auto panel = co_await self->OpenGuideBox();
+        std::shared_ptr<AGuiBase> panel;
+        ++self->boxOpens_;
+        try {
+            panel = co_await self->OpenGuideBox();
+        } catch (...) {
+            --self->boxOpens_;
+            throw;
+        }
+        --self->boxOpens_;
+        if (self->stops_ != stops) {
+            // Stopped while the box opened: it shows no step, unless a set-up started
+            // since is opening it for its own.
+            if (panel && self->boxOpens_ == 0) self->_uiManager->CloseUI(panel);
+            ThrowStopped();
+        }
         auto box = std::dynamic_pointer_cast<GuidelineUI>(panel);
         if (!box) throw System::NullReferenceException("No guide box panel is loaded.");
         box->SetShowText(step->TextUIContent);
@@ -191,7 +214,10 @@ void GuidelineUIServer::OnNext(const std::shared_ptr<MarletEngine::SceneObject>&
         _uiManager->CloseUI(box);
     }
     if (_index != static_cast<int32_t>(_configs.size())) {
+        const uint32_t stops = stops_;
         if (const auto transition = _onEventTrigger) transition(_index, target);
+        // The callback stopped the guide: the next step is not set up.
+        if (stops_ != stops) return;
         (void)SetGuideline(self);
     }
 }

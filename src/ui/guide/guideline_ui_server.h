@@ -68,7 +68,9 @@ public:
     // Stores the steps and the target provider (may be empty), replacing earlier ones.
     virtual void LoaderGuideline(std::vector<std::shared_ptr<GuidelineConfig>> configs,
                                  GuidelineTargetProvider onNext) = 0;
-    // Closes the box and the mask and forgets the steps, callbacks and any panel wait.
+    // Closes the box and the mask and forgets the steps, callbacks and any panel wait. A
+    // step still being set up ends without advancing (a box still opening closes once
+    // open), and a completion whose transition callback stops sets up no further step.
     virtual void StopGuideline() = 0;
     // Stores the transition callback (may be empty) and sets up the step at the index.
     virtual void StartGuideline(GuidelineTransition onEventTrigger) = 0;
@@ -121,6 +123,11 @@ private:
     System::Action<std::shared_ptr<AGuiBase>> openListener_;  // on the UI manager's OnUIOpen
     // Set-ups running; an event that ends a step meanwhile waits for them to end.
     int32_t settingUp_ = 0;
+    // Counts the stops: a set-up or a completion that calls out sees whether the guide
+    // was stopped meanwhile.
+    uint32_t stops_ = 0;
+    // Set-ups whose guide box is still opening.
+    int32_t boxOpens_ = 0;
     std::optional<std::shared_ptr<MarletEngine::SceneObject>> heldEvent_;
 };
 

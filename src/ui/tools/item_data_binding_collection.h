@@ -5,8 +5,9 @@
 // unbinds and tells the owner (OnRemoveData) which view lost which data. Data objects
 // are compared by identity. Elements that came in through Insert or Set have no view.
 //
-// Orders the owner relies on: RemoveAt and Remove unbind, then report; Clear reports,
-// then unbinds, element by element; Dispose does neither (the pairs stay bound).
+// Orders the owner relies on: RemoveAt and Remove unbind, then report; Clear empties the
+// list, then reports and unbinds element by element; Dispose does neither (the pairs
+// stay bound).
 // Callbacks may change or destroy the collection: each operation stops at once when
 // its collection is gone.
 
@@ -93,23 +94,35 @@ public:
         return _items.Remove(keep);
     }
 
-    // Reports and unbinds every element, in order, then empties the list. An element
-    // without a view fails it before anything is reported or unbound.
+    // Empties the list, then reports and unbinds each pair it held, in order (index =
+    // the element's place in the list). An element without a view fails it before
+    // anything changes. The callbacks see the collection without the leaving pairs: what
+    // they add stays listed and bound, and what they remove of the leaving ones is no
+    // longer there, so each pair is reported and unbound once. A failing callback ends
+    // it: the pairs not yet unbound are listed again, in front.
     void Clear() {
         std::vector<std::pair<DataPtr, ViewPtr>> pairs;
         pairs.reserve(static_cast<size_t>(_items.Count()));
         for (const DataPtr& data : _items) pairs.emplace_back(data, ViewOf(data));
+        _items.Clear();  // its reset notice empties _views
         System::Liveness::Watch watch(liveness_);
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const auto& [data, view] = pairs[i];
-            if (const auto report = OnRemoveData) {
-                report(static_cast<int32_t>(i), view, data);
+        size_t next = 0;  // the first pair not yet unbound
+        try {
+            while (next < pairs.size()) {
+                const auto& [data, view] = pairs[next];
+                if (const auto report = OnRemoveData) {
+                    report(static_cast<int32_t>(next), view, data);
+                    if (watch.Destroyed()) return;
+                }
+                // Unbinding takes the pair off before its callbacks run: done either way.
+                ++next;
+                Norq::BindingManager::Unbinding(view, data);
                 if (watch.Destroyed()) return;
             }
-            Norq::BindingManager::Unbinding(view, data);
-            if (watch.Destroyed()) return;
+        } catch (...) {
+            if (!watch.Destroyed()) Relist(pairs, next);
+            throw;
         }
-        _items.Clear();
     }
 
     void CopyTo(std::span<DataPtr> array, int32_t arrayIndex) const {
@@ -143,6 +156,15 @@ private:
                 System::Format("The given key '{0}' was not present in the dictionary.", System::ObjectPtr(data)));
         }
         return it->second;
+    }
+    // Lists pairs[from..] again, in front of what came in meanwhile (a data object that
+    // came back with a view of its own keeps that one).
+    void Relist(const std::vector<std::pair<DataPtr, ViewPtr>>& pairs, size_t from) {
+        int32_t at = 0;
+        for (size_t k = from; k < pairs.size(); ++k) {
+            if (!_views.emplace(pairs[k].first, pairs[k].second).second) continue;
+            _items.Insert(at++, pairs[k].first);
+        }
     }
     void UnbindItem(const DataPtr& data) {
         const ViewPtr view = ViewOf(data);

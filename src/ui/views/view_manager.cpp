@@ -219,14 +219,24 @@ ValueTask<ViewHandle> LoadOne(std::shared_ptr<State> state, std::shared_ptr<View
     co_return slot->GetViewHandle();
 }
 
-// Deletes first, then releases the scene object: a hide animation still running keeps
-// the object until it ends.
-Norq::Game::Void ReleaseAfterDelete(ValueTask<> deleting, std::shared_ptr<MarletEngine::SceneObject> object) {
+// A view still shown (or hidden) goes through its control first, as a close does: it
+// leaves the shown set and the control's rules for a closing view run (a sole view
+// shows what it hid, a stacked top the view below). Then it is deleted, and then its
+// scene object goes: a hide animation still running keeps the object until it ends.
+Norq::Game::Void CloseDeleteRelease(std::shared_ptr<IViewControl> control, UIManager::ViewPtr view,
+                                    std::shared_ptr<MarletEngine::SceneObject> object) {
     std::exception_ptr error;
+    if (control) {
+        try {
+            co_await control->Close(view);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
     try {
-        co_await deleting;
+        co_await view->ChangeUIState(UIState::Delete);
     } catch (...) {
-        error = std::current_exception();
+        if (!error) error = std::current_exception();
     }
     if (object) Norq::Platform::AssetStore::ReleaseInstance(object);
     if (error) std::rethrow_exception(error);
@@ -381,7 +391,12 @@ void UIManager::Destroy(const ViewHandle& handle) { DestroyLatest(ViewOf(handle.
 void UIManager::DestroyLatest(const std::shared_ptr<View>& slot) {
     const ViewPtr view = slot->GetViewBase();
     auto object = view->ViewObject();
-    ReleaseAfterDelete(slot->DestroyViewBase(view->InstanceId()), std::move(object));
+    const UIState state = view->CurrentUIState();
+    const bool shown = state == UIState::Open || state == UIState::Show || state == UIState::Hide;
+    auto control = shown ? state_->_viewTypeManagement->GetViewControl(view->ViewType()) : nullptr;
+    // Forgotten first: the close's hooks find the class without it.
+    slot->_viewBuffer.Remove(static_cast<uint32_t>(view->InstanceId() & 0xFFFF));
+    CloseDeleteRelease(std::move(control), view, std::move(object));
 }
 
 void UIManager::ListenOpenEvent(uint64_t viewId, Norq::Game::NorqDelegate<> listener) {

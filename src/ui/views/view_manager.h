@@ -227,8 +227,9 @@ public:
         return StepOf(state_, TypeIdOf(System::TypeOf<T>()), Op::Hide);
     }
 
-    // Deletes the latest view of the handle's class (or T), forgets it and releases its
-    // scene object once the Delete is done.
+    // Forgets the latest view of the handle's class (or T); a view still shown or hidden
+    // is closed through its view type's control first, as CloseVIew would; then it is
+    // deleted and its scene object released once the Delete is done.
     void Destroy(const ViewHandle& handle);
     template <class T>
     void Destroy() {

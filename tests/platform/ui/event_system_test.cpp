@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/input/input.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/event_trigger.h"
@@ -152,6 +154,47 @@ TEST(UiRaycast, TargetsGroupsAndFiltersDecide) {
     panel->GetSceneObject()->SetActive(false);
     EXPECT_EQ(hit(UiScene::At({50, 0})), "below");
     EXPECT_EQ(hit({-1, 0}), "") << "off screen";
+}
+
+// Calls back into the scene from the raycast walk.
+class SceneChangingFilter : public ScriptComponent, public ICanvasRaycastFilter {
+public:
+    std::function<void()> onCall;
+    bool IsRaycastLocationValid(Vector2, const std::shared_ptr<Camera>&) override {
+        if (auto call = std::exchange(onCall, nullptr)) call();
+        return true;
+    }
+};
+
+// The results are written over the caller's list, and what a filter changes while the
+// walk runs counts from then on: a graphic it destroys is no hit.
+TEST(UiRaycast, ResultsReplaceTheListAndFiltersMayChangeTheScene) {
+    UiScene s;
+    auto below = MakeGraphic("below", s.canvas->GetTransform(), {0, 0}, {400, 400});
+    auto middle = MakeGraphic("middle", s.canvas->GetTransform(), {0, 0}, {300, 300});
+    auto top = MakeGraphic("top", s.canvas->GetTransform(), {0, 0}, {200, 200});
+    PointerEventData data(s.system.get());
+    data.position = UiScene::At({0, 0});
+    std::vector<RaycastResult> hits;
+    s.system->RaycastAll(data, hits);
+    EXPECT_EQ(Names(hits), (std::vector<std::string>{"top", "middle", "below"}));
+    data.position = UiScene::At({180, 0});
+    s.system->RaycastAll(data, hits);
+    EXPECT_EQ(Names(hits), (std::vector<std::string>{"below"}));
+    EXPECT_EQ(hits[0].index, 0);
+    EXPECT_EQ(hits[0].graphic, below);
+
+    auto filter = top->GetSceneObject()->AddComponent<SceneChangingFilter>();
+    filter->onCall = [&] { Object::DestroyImmediate(middle->GetSceneObject()); };
+    data.position = UiScene::At({0, 0});
+    s.system->RaycastAll(data, hits);
+    EXPECT_EQ(Names(hits), (std::vector<std::string>{"top", "below"}));
+    EXPECT_EQ(hits[1].index, 1);
+
+    filter->SetEnabled(false);
+    filter->onCall = [&] { ADD_FAILURE() << "a disabled filter is not asked"; };
+    s.system->RaycastAll(data, hits);
+    EXPECT_EQ(Names(hits), (std::vector<std::string>{"top", "below"}));
 }
 
 TEST(UiPointer, AClickIsAPressAndReleaseOnTheSameHandler) {

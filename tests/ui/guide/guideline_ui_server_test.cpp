@@ -417,7 +417,85 @@ TEST(GuidelineUIServer, StopDropsAnEventHeldWhileTheBoxOpens) {
     EXPECT_FALSE(rig.AnyMaskShown());
     for (const auto& line : rig.engineLog.Sink().Lines())
         EXPECT_NE(line.channel, Platform::LogChannel::Error) << "no step after the stop: " << line.text;
-    EXPECT_EQ(rig.server->Index(), 1);
+    EXPECT_EQ(rig.server->Index(), 0) << "the stopped set-up never finished its step";
+}
+
+// A stop while the box is still opening ends that step's set-up: the box closes once its
+// open is over, is not filled, and the index stays; a restart sets the same step up.
+TEST(GuidelineUIServer, AStopWhileTheBoxOpensEndsTheSetUpAndClosesTheBox) {
+    GuideRig rig;
+    auto a = rig.Element("a", {300, 0});
+    auto box = rig.Load<TestGuideBox>();
+    TestGuideBox::Hold() = std::make_shared<Game::TaskCompletionSource<>>();
+    std::vector<int32_t> asked;
+    auto provider = Game::GuidelineTargetProvider([&](int32_t i, std::shared_ptr<GuidelineConfig>) {
+        asked.push_back(i);
+        return GuidelineTarget(a);
+    });
+    auto steps = Steps(2);
+    steps[0]->GuidelineBoxUIPath = "box";
+    steps[0]->TextUIContent = "点这里";
+    rig.server->LoaderGuideline(steps, provider);
+    rig.server->StartGuideline(rig.Transitions());
+    rig.server->StopGuideline();
+    std::exchange(TestGuideBox::Hold(), nullptr)->SetResult();
+    rig.driver.StepFrames(2);
+    EXPECT_FALSE(box->IsActivate()) << "the box of a stopped guide is closed";
+    EXPECT_EQ(Journal(), std::vector<std::string>{"box.open"}) << "and never filled";
+    EXPECT_EQ(rig.server->LastOpenUI(), nullptr);
+    EXPECT_EQ(rig.server->Index(), 0);
+    EXPECT_FALSE(rig.AnyMaskShown());
+    for (const auto& line : rig.engineLog.Sink().Lines())
+        EXPECT_NE(line.channel, Platform::LogChannel::Error) << "a stop is not an error: " << line.text;
+
+    rig.server->LoaderGuideline(steps, provider);
+    rig.server->StartGuideline(rig.Transitions());
+    rig.driver.StepFrames(2);
+    EXPECT_TRUE(box->IsActivate());
+    EXPECT_EQ(rig.server->LastOpenUI(), box);
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 0})) << "the same step again";
+    rig.Tap(kButton);
+    EXPECT_EQ(rig.transitions, std::vector<std::string>{"1:a"});
+    EXPECT_FALSE(box->IsActivate());
+}
+
+// A transition callback that stops the guide (and may start it again at once): no step
+// is set up after the stop but the restart's own, and nothing is logged as an error.
+TEST(GuidelineUIServer, ATransitionCallbackMayStopTheGuide) {
+    struct Case {
+        const char* name;
+        bool restart;
+        std::vector<int32_t> asked;
+        int32_t index;
+        bool maskShown;
+    };
+    for (const Case& c : {Case{"stop", false, {0}, 1, false}, Case{"stop and start again", true, {0, 1}, 2, true}}) {
+        SCOPED_TRACE(c.name);
+        GuideRig rig;
+        auto a = rig.Element("a", {300, 0});
+        std::vector<int32_t> asked;
+        auto provider = Game::GuidelineTargetProvider([&](int32_t i, std::shared_ptr<GuidelineConfig>) {
+            asked.push_back(i);
+            return GuidelineTarget(a);
+        });
+        auto steps = Steps(3);
+        rig.server->LoaderGuideline(steps, provider);
+        rig.server->StartGuideline(Game::GuidelineTransition([&](int32_t index, std::shared_ptr<SceneObject>) {
+            rig.transitions.push_back(std::to_string(index));
+            rig.server->StopGuideline();
+            if (c.restart) {
+                rig.server->LoaderGuideline(steps, provider);
+                rig.server->StartGuideline(nullptr);
+            }
+        }));
+        rig.Tap(kButton);
+        EXPECT_EQ(rig.transitions, std::vector<std::string>{"1"});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(rig.server->Index(), c.index);
+        EXPECT_EQ(rig.AnyMaskShown(), c.maskShown);
+        for (const auto& line : rig.engineLog.Sink().Lines())
+            EXPECT_NE(line.channel, Platform::LogChannel::Error) << "no step after the stop: " << line.text;
+    }
 }
 
 TEST(GuidelineUIServer, StopDropsAPanelWait) {

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "container/binding/binding_manager.h"
 #include "platform/core/exceptions.h"
 #include "ui/tools/item_data_binding_collection.h"
@@ -50,6 +53,7 @@ struct ListRig {
 
     ViewPtr View(const std::string& name) {
         auto view = std::make_shared<ItemView>(name);
+        made.emplace_back(name, view);
         BindingManager::InitBinding(
             view, System::TypeOf<ItemData>(),
             [this, name](System::ObjectPtr d) { journal.push_back("bind " + name + " " + Name(d)); },
@@ -67,6 +71,17 @@ struct ListRig {
         return out;
     }
     std::vector<std::string> Take() { return std::exchange(journal, {}); }
+    // Named pairs a test keeps.
+    std::map<std::string, DataPtr> data;
+    std::map<std::string, ViewPtr> views;
+    // The view that was made for a data object's name ("n" -> "vn").
+    ViewPtr ViewOfListed(const DataPtr& d) {
+        for (const auto& [name, view] : made) {
+            if (name == "v" + d->name) return view;
+        }
+        return nullptr;
+    }
+    std::vector<std::pair<std::string, ViewPtr>> made;
     std::vector<std::string> Items() const {
         std::vector<std::string> out;
         for (const auto& d : *list) out.push_back(d ? d->name : "null");
@@ -130,6 +145,96 @@ TEST(ItemDataBindingCollection, ClearReportsThenUnbindsEachInOrder) {
     rig.Take();
     rig.list->Clear();
     EXPECT_THAT(rig.Take(), ElementsAre("unbind v d")) << "unbound without a listener";
+}
+
+// The owner's callback changes the collection while Clear walks it. Every pair that was
+// listed when Clear began is reported and unbound exactly once; afterwards the list holds
+// what the callback added, and each view is bound to exactly the data listed with it.
+TEST(ItemDataBindingCollection, ClearMutatedFromItsOwnCallback) {
+    struct Case {
+        const char* name;
+        // Runs in OnRemoveData for the element of that name.
+        std::function<void(ListRig&, const std::string&)> onReport;
+        std::vector<std::string> heard;
+        std::vector<std::string> listed;
+    };
+    const auto addNew = [](ListRig& rig, const std::string& at) {
+        if (at == "a") rig.list->Add(rig.View("vn"), ListRig::Data("n"));
+    };
+    const auto removeLater = [](ListRig& rig, const std::string& at) {
+        if (at == "a") {
+            EXPECT_FALSE(rig.list->Remove(rig.data.at("b"))) << "already leaving";
+        }
+    };
+    const auto removeItself = [](ListRig& rig, const std::string& at) {
+        if (at == "b") {
+            EXPECT_FALSE(rig.list->Remove(rig.data.at("b"))) << "already leaving";
+        }
+    };
+    const auto clearAgain = [](ListRig& rig, const std::string& at) {
+        if (at == "a") rig.list->Clear();
+    };
+    const std::vector<std::string> each{"remove 0 va a", "unbind va a", "remove 1 vb b", "unbind vb b", "remove 2 vc c",
+                                        "unbind vc c"};
+    for (const Case& c : {
+             Case{"a pair added stays listed and bound", addNew,
+                  {"remove 0 va a", "bind vn n", "unbind va a", "remove 1 vb b", "unbind vb b", "remove 2 vc c", "unbind vc c"},
+                  {"n"}},
+             Case{"a later element removed", removeLater, each, {}},
+             Case{"the reported element removed", removeItself, each, {}},
+             Case{"cleared again", clearAgain, each, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        ListRig rig;
+        for (const char* n : {"a", "b", "c"}) {
+            rig.data[n] = ListRig::Data(n);
+            rig.views[n] = rig.View(std::string("v") + n);
+            rig.list->Add(rig.views[n], rig.data[n]);
+        }
+        rig.list->OnRemoveData = [&](int32_t i, ViewPtr v, DataPtr d) {
+            rig.journal.push_back("remove " + std::to_string(i) + " " + v->name + " " + d->name);
+            c.onReport(rig, d->name);
+        };
+        rig.Take();
+        rig.list->Clear();
+        EXPECT_THAT(rig.Take(), ::testing::ElementsAreArray(c.heard));
+        EXPECT_THAT(rig.Items(), ::testing::ElementsAreArray(c.listed));
+        for (const char* n : {"a", "b", "c"}) EXPECT_THAT(ListRig::Bound(rig.views[n]), IsEmpty()) << n;
+        for (const auto& d : *rig.list) EXPECT_FALSE(ListRig::Bound(rig.ViewOfListed(d)).empty()) << d->name;
+
+        // What stays is removed as usual, once.
+        rig.list->OnRemoveData = nullptr;
+        rig.list->Clear();
+        EXPECT_EQ(rig.list->Count(), 0);
+        EXPECT_EQ(rig.Take().size(), c.listed.size()) << "one unbinding each";
+    }
+}
+
+// A report that fails ends the Clear: the pairs reported and unbound before it are gone,
+// the failing one and those after it stay listed and bound.
+TEST(ItemDataBindingCollection, AFailingReportLeavesTheRestListedAndBound) {
+    ListRig rig;
+    std::vector<ViewPtr> views;
+    for (const char* n : {"a", "b", "c"}) {
+        views.push_back(rig.View(std::string("v") + n));
+        rig.list->Add(views.back(), ListRig::Data(n));
+    }
+    rig.list->OnRemoveData = [&](int32_t i, ViewPtr v, DataPtr d) {
+        rig.journal.push_back("remove " + std::to_string(i) + " " + v->name + " " + d->name);
+        if (d->name == "b") throw System::InvalidOperationException("owner failed");
+    };
+    rig.Take();
+    EXPECT_THROW(rig.list->Clear(), System::InvalidOperationException);
+    EXPECT_THAT(rig.Take(), ElementsAre("remove 0 va a", "unbind va a", "remove 1 vb b"));
+    EXPECT_THAT(rig.Items(), ElementsAre("b", "c"));
+    EXPECT_THAT(ListRig::Bound(views[0]), IsEmpty());
+    EXPECT_THAT(ListRig::Bound(views[1]), ElementsAre("b"));
+    EXPECT_THAT(ListRig::Bound(views[2]), ElementsAre("c"));
+
+    rig.list->OnRemoveData = nullptr;
+    rig.list->Clear();
+    EXPECT_THAT(rig.Take(), ElementsAre("unbind vb b", "unbind vc c"));
+    EXPECT_EQ(rig.list->Count(), 0);
 }
 
 TEST(ItemDataBindingCollection, DisposeNeitherReportsNorUnbinds) {

@@ -366,6 +366,52 @@ TEST(ViewManager, DestroyWaitsForTheHideAnimationBeforeReleasing) {
     EXPECT_EQ(Platform::AssetStore::LiveOperationCount(), operations - 1);
 }
 
+// Destroying a view goes through its control as a close does: it leaves the shown set
+// (nothing keeps it alive there), a sole view shows the views it hid again, and a
+// stacked top shows the view below it.
+TEST(ViewManager, DestroyGoesThroughTheControlLikeAClose) {
+    struct Case {
+        const char* name;
+        ViewOperation bag, shop;  // Bag opens first, then Shop; Shop is destroyed
+        UIState bagAfter;
+        size_t stackAfter;
+    };
+    for (const Case& c : {Case{"normal", ViewOperation::Normal, ViewOperation::Normal, UIState::Open, 0},
+                          Case{"sole", ViewOperation::Normal, ViewOperation::Sole, UIState::Show, 0},
+                          Case{"stacked top", ViewOperation::Stack, ViewOperation::Stack, UIState::Show, 1}}) {
+        SCOPED_TRACE(c.name);
+        ManagerRig rig;
+        rig.Finish(rig.manager->LoadView<BagView>());
+        rig.Finish(rig.manager->LoadView<ShopView>());
+        auto bag = rig.Latest<BagView>();
+        std::weak_ptr<ShopView> shop = rig.Latest<ShopView>();
+        bag->Use(c.bag);
+        shop.lock()->Use(c.shop);
+        EXPECT_TRUE(rig.Run(rig.manager->OpenView<BagView>()));
+        EXPECT_TRUE(rig.Run(rig.manager->OpenView<ShopView>()));
+
+        rig.manager->Destroy<ShopView>();
+        rig.driver.Step();
+        EXPECT_TRUE(shop.expired()) << "nothing holds the deleted view";
+        EXPECT_EQ(bag->CurrentUIState(), c.bagAfter);
+        EXPECT_THAT(rig.control->ShownViews(), ElementsAre(bag));
+        EXPECT_EQ(rig.control->ViewStack().size(), c.stackAfter);
+    }
+}
+
+// A view loaded and never opened, or closed already, is deleted without its control.
+TEST(ViewManager, DestroyOfAViewNotShownLeavesTheControlAlone) {
+    ManagerRig rig;
+    rig.Finish(rig.manager->LoadView<ShopView>());
+    auto shop = rig.Latest<ShopView>();
+    shop->Use(ViewOperation::Stack);
+    rig.manager->Destroy<ShopView>();
+    EXPECT_EQ(shop->CurrentUIState(), UIState::Delete);
+    EXPECT_THAT(*shop->journal, ElementsAre("ShopView.OnInitView", "ShopView.OnDestroy"));
+    for (const auto& line : rig.engineLog.Sink().Lines())
+        EXPECT_NE(line.channel, Platform::LogChannel::Error) << line.text;
+}
+
 TEST(ViewManager, ALoadOutlivesItsManager) {
     ManagerRig rig;
     auto load = rig.manager->LoadView<BagView>();
