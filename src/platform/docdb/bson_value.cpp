@@ -123,15 +123,19 @@ void AppendBigEndian(std::string& key, uint64_t v) {
     for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
-// Depth, kinds, element bounds and the UTF-8 of text values, before libbson's
-// validation walks the document (it has no depth limit of its own; it checks names,
-// but in 1.23 lets text values that are not UTF-8 through). `id` is looked for at the
-// top level only.
+// The one walk over untrusted bytes: depth, kinds, element bounds (libbson's
+// iterator), names as libbson's own validation checks them (UTF-8 by its rule), and
+// the UTF-8 of text values by the strict rule (libbson 1.23 lets some through). `id`
+// is looked for at the top level only.
 const char* Walk(const bson_t* doc, int depth, IdInfo* id) {
     if (depth > kMaxDocumentDepth) return "the document nests too deep";
     bson_iter_t it;
     if (!bson_iter_init(&it, doc)) return "a malformed document";
     while (bson_iter_next(&it)) {
+        const char* key = bson_iter_key(&it);
+        const uint32_t keyLength = bson_iter_key_len(&it);
+        if (keyLength > 0 && !bson_utf8_validate(key, keyLength, false))
+            return "a document that fails BSON validation";
         const bson_type_t type = bson_iter_type(&it);
         if (type == BSON_TYPE_UTF8) {
             uint32_t length = 0;
@@ -166,7 +170,7 @@ const char* Walk(const bson_t* doc, int depth, IdInfo* id) {
             default:
                 return "a value of an unsupported BSON kind";
         }
-        if (id && !id->found && bson_iter_key_len(&it) == 3 && std::memcmp(bson_iter_key(&it), "_id", 3) == 0) {
+        if (id && !id->found && keyLength == 3 && std::memcmp(key, "_id", 3) == 0) {
             id->found = true;
             id->key.clear();
             switch (type) {
@@ -517,11 +521,7 @@ bool ValidUtf8(std::string_view text, bool allowNul) {
 const char* CheckDocument(std::span<const uint8_t> bytes, IdInfo* id) {
     bson_t doc;
     if (!InitStatic(&doc, bytes)) return "a malformed document length";
-    if (const char* problem = Walk(&doc, 1, id)) return problem;
-    // Structure only: Walk checked the text strictly.
-    size_t offset = 0;
-    if (!bson_validate(&doc, BSON_VALIDATE_NONE, &offset)) return "a document that fails BSON validation";
-    return nullptr;
+    return Walk(&doc, 1, id);
 }
 
 BsonDocument DecodeChecked(std::span<const uint8_t> bytes) {

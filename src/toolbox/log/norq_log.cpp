@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "platform/core/boxing.h"
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
@@ -62,50 +63,122 @@ const LogColor& ABaseLog::GetColor(const ::Norq::Game::LogConfig& c) const {
     return c.InfoColor();
 }
 
+namespace {
+
+void AppendTag(std::string& out, LogType level, const std::string& tag) {
+    switch (level) {
+        case LogType::Debug: out += "[Debug"; break;
+        case LogType::Info: out += "[Info"; break;
+        case LogType::Warning: out += "[Warning"; break;
+        case LogType::Error: out += "[Error"; break;
+        case LogType::Fatal: out += "[Fatal"; break;
+        case LogType::DataPoint: out += "[DataPoint "; break;
+    }
+    if (!tag.empty()) {
+        out += ' ';
+        out += tag;
+    }
+    out += ']';
+}
+
+// A boxed text is read in place rather than copied out by ToText.
+const std::string* BoxedText(const System::ObjectPtr& message) {
+    using Text = System::Boxed<std::string>;
+    void* p = System::detail::CastFromObject(message.get(), typeid(Text), [](System::Object* x) -> void* {
+        return static_cast<void*>(dynamic_cast<Text*>(x));
+    });
+    return p ? &static_cast<Text*>(p)->Value : nullptr;
+}
+
+}  // namespace
+
 std::string ABaseLog::GetTag(const ::Norq::Game::LogConfig& c) const {
     std::string label;
-    switch (LogLevel()) {
-        case LogType::Debug: label = "[Debug"; break;
-        case LogType::Info: label = "[Info"; break;
-        case LogType::Warning: label = "[Warning"; break;
-        case LogType::Error: label = "[Error"; break;
-        case LogType::Fatal: label = "[Fatal"; break;
-        case LogType::DataPoint: label = "[DataPoint "; break;
-    }
-    if (!c.LogTag().empty()) {
-        label += ' ';
-        label += c.LogTag();
-    }
-    label += ']';
+    AppendTag(label, LogLevel(), c.LogTag());
     return label;
 }
+
+namespace {
+
+// Appends Now() as "yyyy -MM -dd HH:mm:ss:ffff". Everything up to the minute changes once
+// a minute, so each thread keeps that part and formats only the seconds and the fraction.
+void AppendTimeStamp(std::string& out) {
+    using System::TimeSpan;
+    struct MinuteText {
+        int64_t minute = -1;
+        std::string text;  // "yyyy -MM -dd HH:mm:"
+    };
+    thread_local MinuteText cached;
+    const System::DateTime now = System::DateTime::Now();
+    const int64_t ticks = now.Ticks();
+    const int64_t minute = ticks / TimeSpan::TicksPerMinute;
+    if (minute != cached.minute) {
+        cached.text = now.ToString("yyyy -MM -dd HH:mm:");
+        cached.minute = minute;
+    }
+    const int64_t inMinute = ticks % TimeSpan::TicksPerMinute;
+    const int seconds = static_cast<int>(inMinute / TimeSpan::TicksPerSecond);
+    const int fraction = static_cast<int>(inMinute % TimeSpan::TicksPerSecond / 1000);  // "ffff" truncates
+    char tail[8] = {static_cast<char>('0' + seconds / 10),
+                    static_cast<char>('0' + seconds % 10),
+                    ':',
+                    static_cast<char>('0' + fraction / 1000),
+                    static_cast<char>('0' + fraction / 100 % 10),
+                    static_cast<char>('0' + fraction / 10 % 10),
+                    static_cast<char>('0' + fraction % 10)};
+    out += cached.text;
+    out.append(tail, 7);
+}
+
+}  // namespace
 
 std::string ABaseLog::GetTime(const std::string& color) {
     std::string out = "<color=";
     out += color;
     out += ">[";
-    out += System::DateTime::Now().ToString("yyyy -MM -dd HH:mm:ss:ffff");
+    AppendTimeStamp(out);
     out += "]</color>";
     return out;
 }
 
 std::string ABaseLog::MakeLog(const ::Norq::Game::LogConfig& c, const System::ObjectPtr& message) {
+    if (const std::string* text = message ? BoxedText(message) : nullptr) return MakeLine(c, *text);
+    return MakeLine(c, System::ToText(message));
+}
+
+std::string ABaseLog::MakeLine(const ::Norq::Game::LogConfig& c, std::string_view text) const {
     const LogColor& color = GetColor(c);
-    std::string text = System::ToText(message);
     std::string line;
     line.reserve(96 + c.LogTag().size() + text.size());
     line += "<color=";
     line += color.TagColor;
     line += '>';
-    line += GetTag(c);
+    AppendTag(line, LogLevel(), c.LogTag());
     line += "</color>";
-    if (c.IsShowTime()) line += GetTime(color.TimeColor);
+    if (c.IsShowTime()) {
+        line += "<color=";
+        line += color.TimeColor;
+        line += ">[";
+        AppendTimeStamp(line);
+        line += "]</color>";
+    }
     line += " => <color=";
     line += color.MsgColor;
     line += '>';
     line += text;
     line += "</color>";
     return line;
+}
+
+void ABaseLog::OutputText(std::shared_ptr<::Norq::Game::LogConfig> c, std::string_view text) {
+    // A handle or a hook sees the message as an object: take the general path.
+    if (c->OnLogHandle() || c->LogExpansionCapabilities()) {
+        OutputLog(std::move(c), System::Box(std::string(text)));
+        return;
+    }
+    SetLogConfig(c);
+    if (c->LogTag().empty() || c->IsSenderToService()) return;
+    Log(MakeLine(*c, text));
 }
 
 void ABaseLog::OutputLog(std::shared_ptr<::Norq::Game::LogConfig> c, System::ObjectPtr message) {
@@ -255,6 +328,9 @@ LogConfig* NorqLog::AdmitDataPoint(LogTagText eventType) {
 
 void NorqLog::Output(LogType level, LogConfig* config, System::ObjectPtr message) {
     Writer(level).OutputLog(System::SharedFrom(config), std::move(message));
+}
+void NorqLog::OutputText(LogType level, LogConfig* config, std::string_view text) {
+    Writer(level).OutputText(System::SharedFrom(config), text);
 }
 
 void LogTag::Init() {

@@ -133,6 +133,8 @@ public:
     virtual void Log(const std::string& log) = 0;
     // The output path of one line.
     virtual void OutputLog(std::shared_ptr<::Norq::Game::LogConfig> logConfig, System::ObjectPtr message);
+    // OutputLog of a text message, boxed only when a handle or a hook will see it.
+    void OutputText(std::shared_ptr<::Norq::Game::LogConfig> logConfig, std::string_view text);
 
     const LogColor& GetColor(const ::Norq::Game::LogConfig& logConfig) const;
     // "[Info Init]", "[Debug]", "[DataPoint  key]".
@@ -141,6 +143,7 @@ public:
     static std::string GetTime(const std::string& color);
 
 private:
+    std::string MakeLine(const ::Norq::Game::LogConfig& logConfig, std::string_view text) const;
     std::shared_ptr<::Norq::Game::LogConfig> logConfig_;
 };
 
@@ -271,13 +274,26 @@ public:
 private:
     template <class M>
     static void Level(LogType level, LogTagText tag, const M& message) {
-        if (LogConfig* config = Admit(level, tag)) Output(level, config, ToLogMessage(message));
+        LogConfig* config = Admit(level, tag);
+        if (!config) return;
+        using U = std::remove_cvref_t<M>;
+        if constexpr (std::is_convertible_v<const U&, std::string_view> && !std::is_same_v<U, std::nullptr_t>) {
+            // A text line needs no boxed message unless a handle or hook reads it.
+            bool present = true;
+            if constexpr (std::is_pointer_v<U>) present = message != nullptr;
+            if (present) {
+                OutputText(level, config, std::string_view(message));
+                return;
+            }
+        }
+        Output(level, config, ToLogMessage(message));
     }
     // The switches, the tag's configuration and its range: the configuration when the
     // line goes on, nullptr when it stops here.
     static LogConfig* Admit(LogType level, LogTagText tag);
     static LogConfig* AdmitDataPoint(LogTagText eventType);
     static void Output(LogType level, LogConfig* config, System::ObjectPtr message);
+    static void OutputText(LogType level, LogConfig* config, std::string_view text);
 };
 
 // The tags of the toolbox's own parts.

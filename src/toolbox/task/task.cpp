@@ -239,16 +239,14 @@ ValueTask<> MyAsyncTaskMethodBuilder<void>::TaskAfterFirstSuspension() {
     return Task();
 }
 
+void MyAsyncTaskMethodBuilder<void>::FinishFaultedInFirstStep(
+    detail::TaskReturn<ValueTask<>, MyAsyncTaskMethodBuilder>& slot) noexcept {
+    _tcs = std::make_shared<TaskCompletionSource<>>();
+    (void)_tcs->CompleteDeferred(error_);
+    slot.Finish(Task());
+}
+
 Continuation MyAsyncTaskMethodBuilder<void>::Finish() noexcept {
-    if (returnSlot_) {
-        auto* slot = std::exchange(returnSlot_, nullptr);
-        if (error_) {
-            _tcs = std::make_shared<TaskCompletionSource<>>();
-            (void)_tcs->CompleteDeferred(error_);
-        }
-        slot->Finish(Task());
-        return {};
-    }
     if (!_tcs) _tcs = std::make_shared<TaskCompletionSource<>>();
     return _tcs->CompleteDeferred(error_);
 }

@@ -31,6 +31,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "toolbox/task/awaiter.h"
+#include "toolbox/task/frame_pool.h"
 
 namespace Norq::Game {
 
@@ -436,6 +437,11 @@ public:
     FinalAwaiter() noexcept {}
     bool await_ready() const noexcept { return false; }
     std::coroutine_handle<> await_suspend(std::coroutine_handle<Builder> self) noexcept {
+        // Ended within its first step: the task went to the caller, nobody waits.
+        if (self.promise().FinishInFirstStep()) {
+            self.destroy();
+            return std::noop_coroutine();
+        }
         Continuation next = self.promise().Finish();
         self.destroy();
         return AfterMethodEnded(self, std::move(next));
@@ -446,7 +452,7 @@ public:
 }  // namespace detail
 
 template <>
-class MyAsyncTaskMethodBuilder<void> {
+class MyAsyncTaskMethodBuilder<void> : public detail::PooledFrame {
 public:
     // The method's task: on the promise once the method suspended (or failed),
     // otherwise the complete task.
@@ -464,6 +470,18 @@ private:
     friend class detail::TaskReturn<ValueTask<>, MyAsyncTaskMethodBuilder>;
     friend class detail::FinalAwaiter<MyAsyncTaskMethodBuilder>;
     ValueTask<> TaskAfterFirstSuspension();
+    // Ended within the first step: leaves the task in the caller's slot and is true.
+    bool FinishInFirstStep() noexcept {
+        if (!returnSlot_) return false;
+        auto* slot = std::exchange(returnSlot_, nullptr);
+        if (error_) {
+            FinishFaultedInFirstStep(*slot);
+        } else {
+            slot->Finish(ValueTask<>());
+        }
+        return true;
+    }
+    void FinishFaultedInFirstStep(detail::TaskReturn<ValueTask<>, MyAsyncTaskMethodBuilder>& slot) noexcept;
     // Completes the method's task; returns the awaiting party to go on with.
     Continuation Finish() noexcept;
 
@@ -474,7 +492,7 @@ private:
 };
 
 template <class T>
-class MyAsyncTaskMethodBuilder {
+class MyAsyncTaskMethodBuilder : public detail::PooledFrame {
 public:
     ValueTask<T> Task() {
         if (!_tcs && _moveNext) _tcs = std::make_shared<TaskCompletionSource<T>>();
@@ -501,19 +519,20 @@ private:
         _moveNext = true;
         return Task();
     }
-    Continuation Finish() noexcept {
-        if (returnSlot_) {
-            // Ended within the first step: the result inline, a promise only for an error.
-            auto* slot = std::exchange(returnSlot_, nullptr);
-            if (error_) {
-                _tcs = std::make_shared<TaskCompletionSource<T>>();
-                (void)_tcs->CompleteDeferredError(error_);
-                slot->Finish(_tcs->Task());
-            } else {
-                slot->Finish(ValueTask<T>(std::move(*_result)));
-            }
-            return {};
+    // Ended within the first step: the result inline, a promise only for an error.
+    bool FinishInFirstStep() noexcept {
+        if (!returnSlot_) return false;
+        auto* slot = std::exchange(returnSlot_, nullptr);
+        if (error_) {
+            _tcs = std::make_shared<TaskCompletionSource<T>>();
+            (void)_tcs->CompleteDeferredError(error_);
+            slot->Finish(_tcs->Task());
+        } else {
+            slot->Finish(ValueTask<T>(std::move(*_result)));
         }
+        return true;
+    }
+    Continuation Finish() noexcept {
         if (!_tcs) _tcs = std::make_shared<TaskCompletionSource<T>>();
         if (error_) return _tcs->CompleteDeferredError(error_);
         return _tcs->CompleteDeferredValue(std::move(*_result));

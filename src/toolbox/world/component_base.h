@@ -60,6 +60,12 @@ private:
     mutable detail::ComponentClass* _class = nullptr;
     bool _enabled = true;
     bool _unregistering = false;  // its dispose systems are running
+    // The tick's view of the entity, so a pass never loads it: linked to an entity
+    // that is alive (the entity clears it when it goes), that entity's stored active
+    // flag, and whether its class overrides IsActive (then the tick asks it).
+    bool _entityLive = false;
+    bool _entityActive = false;
+    bool _askEntity = false;
     std::weak_ptr<Norq::Game::Entity> _entity;
 };
 

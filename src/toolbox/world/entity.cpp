@@ -29,6 +29,9 @@ std::shared_ptr<Entity> ComponentBase::Entity() const { return _entity.lock(); }
 void ComponentBase::SetEntity(const std::shared_ptr<Norq::Game::Entity>& entity) {
     _entity = entity;
     _entityRaw = entity.get();
+    _entityLive = entity != nullptr;
+    _entityActive = entity && entity->_active;
+    _askEntity = entity && entity->OverridesIsActive();
 }
 
 void ComponentBase::SetEnabled(bool value) {
@@ -42,7 +45,27 @@ void ComponentBase::SetEnabled(bool value) {
 // ---- Entity ----
 
 Entity::Entity() = default;
-Entity::~Entity() = default;
+
+Entity::~Entity() {
+    // Its components may outlive it in the world's registry: the tick must not count
+    // them as held any more.
+    for (auto& [key, c] : _componentBaseMap._entries) {
+        if (c->_entityRaw == this) c->_entityLive = false;
+    }
+}
+
+bool Entity::OverridesIsActive() const {
+#if defined(__GNUC__) && !defined(__clang__)
+    // g++ reads the final overrider out of a bound member pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Read = bool (*)(const Entity*);
+    return (Read)(this->*(&Entity::IsActive)) != (Read)(&Entity::IsActive);
+#pragma GCC diagnostic pop
+#else
+    return true;  // no way to tell: always ask
+#endif
+}
 
 std::shared_ptr<World> Entity::World() const { return _world.lock(); }
 
@@ -91,6 +114,9 @@ void Entity::SetIsActive(bool value) {
     detail::StableWalk(_childSeqs, _childrenVersion, _nextChildSeq,
                        [&](size_t i) { std::shared_ptr<Entity>(_childrenEntitys[i])->SetIsActive(value); });
     _active = value;
+    for (auto& [key, c] : _componentBaseMap._entries) {
+        if (c->_entityRaw == this) c->_entityActive = value;
+    }
 }
 
 std::shared_ptr<ComponentBase> Entity::AddComponent(std::shared_ptr<ComponentBase> component) {

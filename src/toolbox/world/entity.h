@@ -58,7 +58,7 @@ private:
 
 class Entity : public BaseObject {
     NORQ_OBJECT(Entity)
-    // Read by every tick pass: kept beside the object's start.
+    friend class ComponentBase;
     bool _active = true;
     bool _disposing = false;
 
@@ -167,6 +167,8 @@ private:
     void ClearMap();
     void UnlinkIfLeft(ComponentBase& c);
     void EraseChildAt(size_t index);
+    // True when the run-time class has its own IsActive.
+    bool OverridesIsActive() const;
 
     std::weak_ptr<Norq::Game::World> _world;
     ComponentMap _componentBaseMap;

@@ -172,10 +172,13 @@ struct WorldAccess {
     static Norq::Game::Entity* EntityOf(const ComponentBase& c) {
         return c._entity.expired() ? nullptr : c._entityRaw;
     }
+    // What a tick pass tests: the entity alive and active, the component enabled.
+    static bool Due(const ComponentBase& c);  // time_tick.cpp
     static bool& Unregistering(ComponentBase& c) { return c._unregistering; }
     static void ClearEntity(ComponentBase& c) {
         c._entity.reset();
         c._entityRaw = nullptr;
+        c._entityLive = c._entityActive = c._askEntity = false;
     }
 };
 

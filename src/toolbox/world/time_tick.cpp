@@ -19,40 +19,59 @@ constexpr size_t kSlotsAhead = 16;
 constexpr size_t kComponentsAhead = 6;
 }  // namespace
 
+inline bool detail::WorldAccess::Due(const ComponentBase& c) {
+    if (!c._entityLive || !c._enabled) return false;
+    return c._askEntity ? c._entityRaw->IsActive() : c._entityActive;
+}
+
 ComponentBuffer::ComponentBuffer(Norq::Game::World* world, bool isLoopBuffer)
     : _world(world), _isLoopBuffer(isLoopBuffer) {}
 
 void ComponentBuffer::Update() {
+    struct ViaCallback {
+        const Callback& call;
+        void Invoke(ComponentBase& c) { call(c); }
+    } viaCallback{OnUpdate};
+    Pass(viaCallback);
+}
+
+template <class H>
+void ComponentBuffer::Pass(H& handle) {
     World::PassScope pass(*_world);
     const auto& registry = _world->_componentMap;
     // A system may run this pass again inside its call (a nested tick): the inner
     // pass takes entries this one counted, so it stops when the queue runs dry.
     for (size_t n = _updatePool.Count(); n > 0 && _updatePool.Count() > 0; --n) {
-        // Ids come in insertion order and land anywhere in the registry: start loading
-        // the slot of an entry ahead, so those misses overlap.
-        if (n > kSlotsAhead) registry.Prefetch(_updatePool.Peek(kSlotsAhead), _updatePool.PeekHint(kSlotsAhead));
-        // Nearer, that slot is loaded: start loading its component (a hint only; an
+        // Start loading a component ahead, so those misses overlap (a hint only: an
         // entry is resolved at its turn, and a prefetch reads nothing).
         if (n > kComponentsAhead) {
-            if (const ComponentBase* ahead =
-                    registry.PeekAt(_updatePool.Peek(kComponentsAhead), _updatePool.PeekHint(kComponentsAhead))) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-            }
+            const auto* ahead = static_cast<const char*>(_updatePool.PeekItem(kComponentsAhead).object);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
         }
-        // Each id keeps the registry slot it was last found in: in the steady state a
-        // lookup is one load and a compare, with no hash and no probe to mispredict.
-        size_t slot;
-        const int64_t id = _updatePool.Dequeue(slot);
-        ComponentBase* c = registry.Find(id, slot);
-        if (c == nullptr) continue;
-        Entity* entity = detail::WorldAccess::EntityOf(*c);
-        if (entity != nullptr && entity->IsActive() && c->Enabled()) OnUpdate(*c);
+        detail::IdQueue::Item item = _updatePool.DequeueItem();
+        // In the steady state nothing left the registry since the entry was resolved,
+        // so it is still that object: no lookup at all. Otherwise the registry slot it
+        // was last found in is tried first, then the hash.
+        const uint64_t removals = registry.Removals();
+        if (item.object == nullptr || item.stamp != removals) {
+            if (n > kSlotsAhead) registry.Prefetch(_updatePool.Peek(kSlotsAhead), _updatePool.PeekHint(kSlotsAhead));
+            item.object = registry.Find(item.id, item.hint);
+            item.stamp = removals;
+            if (item.object == nullptr) continue;
+        }
+        auto& c = *static_cast<ComponentBase*>(item.object);
+        if (detail::WorldAccess::Due(c)) handle.Invoke(c);
         // Not reached when the call threw: that entry leaves a looping queue.
-        if (_isLoopBuffer) _updatePool2.Enqueue(id, slot);
+        if (_isLoopBuffer) _updatePool2.Enqueue(item);
     }
     if (_isLoopBuffer) swap(_updatePool, _updatePool2);
 }
+
+void SystemStartHandle::Update() { _componentBuffer.Pass(*this); }
+void SystemUpdateHandle::Update() { _componentBuffer.Pass(*this); }
+void SystemFixeUpdateHandle::Update() { _componentBuffer.Pass(*this); }
+void SystemWorldFixedUpdateHandle::Update() { _componentBuffer.Pass(*this); }
 
 TimeTick::AddToTickHook TimeTick::OnHotfixComponentAddToTick;
 TimeTick::ComponentHook TimeTick::OnHotfixAwakeTick;

@@ -31,8 +31,11 @@ public:
     bool IsLoopBuffer() const { return _isLoopBuffer; }
     // Queues the component's id for the next pass.
     void Add(const ComponentBase& component) { _updatePool.Enqueue(component.InstanceID()); }
-    // One pass.
+    // One pass, calling OnUpdate.
     void Update();
+    // One pass calling handle.Invoke (the handles' own passes: a direct call).
+    template <class H>
+    void Pass(H& handle);
 
     // A function and its target, called for each due component; the owning handle
     // sets it. Plain, so a pass costs one indirect call per component.
@@ -62,7 +65,7 @@ template <class T>
 class AComponentSystemLifetimeHandle : public IComponentSystemLifetimeHandle {
 public:
     void TryAddTick(const ComponentBase& component) override { _componentBuffer.Add(component); }
-    // One pass of the queue.
+    // One pass of the queue (the concrete handles hide it with a pass of their own).
     void Update() { _componentBuffer.Update(); }
     // Calls the system's method of T for the component.
     virtual void OnTick(T& system, ComponentBase& component) = 0;
@@ -93,6 +96,7 @@ public:
     explicit SystemStartHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, false) {}
     void OnTick(IStart& system, ComponentBase& component) override { system.Start(component); }
     void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
+    void Update();
 };
 class SystemUpdateHandle final : public AComponentSystemLifetimeHandle<IUpdate> {
     NORQ_OBJECT(SystemUpdateHandle)
@@ -100,6 +104,7 @@ public:
     explicit SystemUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, true) {}
     void OnTick(IUpdate& system, ComponentBase& component) override { system.Update(component); }
     void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
+    void Update();
 };
 class SystemFixeUpdateHandle final : public AComponentSystemLifetimeHandle<IFixedUpdate> {
     NORQ_OBJECT(SystemFixeUpdateHandle)
@@ -107,6 +112,7 @@ public:
     explicit SystemFixeUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, true) {}
     void OnTick(IFixedUpdate& system, ComponentBase& component) override { system.FixedUpdate(component); }
     void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
+    void Update();
 };
 class SystemWorldFixedUpdateHandle final : public AComponentSystemLifetimeHandle<IWorldFixedUpdate> {
     NORQ_OBJECT(SystemWorldFixedUpdateHandle)
@@ -114,6 +120,7 @@ public:
     explicit SystemWorldFixedUpdateHandle(Norq::Game::World* world) : AComponentSystemLifetimeHandle(this, world, true) {}
     void OnTick(IWorldFixedUpdate& system, ComponentBase& component) override { system.WorldUpdate(component); }
     void Invoke(ComponentBase& component) { InvokeSystems(*this, component); }
+    void Update();
 };
 
 class TimeTick : public virtual System::Object {

@@ -2,10 +2,13 @@
 
 #include <bson/bson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "platform/core/exceptions.h"
+#include "platform/docdb/bson_codec.h"
 #include "platform/docdb/bson_value.h"
 
 using namespace Norq::Platform::DocDb;
@@ -177,6 +180,50 @@ TEST(BsonValue, BytesThatAreNotOneValidDocumentAreAFormatError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(BsonDocument::FromBson(c.bytes), System::FormatException);
+    }
+}
+
+// The check is one walk: it never lets through what libbson's own validation
+// refuses, and names (the part of that validation the walk repeats) are refused
+// exactly when libbson refuses them. Seeded byte changes of a valid document.
+TEST(BsonValue, CheckRefusesWhatLibbsonValidationRefuses) {
+    const std::vector<uint8_t> good =
+        BsonDocument{{"name", "小明"}, {"n", 1}, {"yes", true}, {"pos", BsonDocument{{"x", 0.5}, {"list", BsonArray{1, "a"}}}}}
+            .ToBson();
+    const auto libbsonAccepts = [](const std::vector<uint8_t>& bytes) {
+        bson_t doc;
+        size_t offset = 0;
+        return bson_init_static(&doc, bytes.data(), bytes.size()) && bson_validate(&doc, BSON_VALIDATE_NONE, &offset);
+    };
+    const auto weAccept = [](const std::vector<uint8_t>& bytes) {
+        return detail::CheckDocument(std::span<const uint8_t>(bytes), nullptr) == nullptr;
+    };
+    ASSERT_TRUE(weAccept(good));
+    // Where the names' bytes sit ("name", "n", "yes", "pos", "x", "list" and the
+    // array's "0", "1"), found by their text.
+    std::vector<size_t> nameBytes;
+    for (const std::string key : {"name", "yes", "pos", "list"}) {
+        const auto at = std::search(good.begin(), good.end(), key.begin(), key.end()) - good.begin();
+        for (size_t k = 0; k < key.size(); ++k) nameBytes.push_back(static_cast<size_t>(at) + k);
+    }
+    std::mt19937 random(41);
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        const bool namesOnly = round % 2 == 0;
+        const int changes = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < changes; ++k) {
+            const size_t at = namesOnly ? nameBytes[random() % nameBytes.size()] : random() % bytes.size();
+            // Name bytes take values from the UTF-8 lead and continuation ranges.
+            bytes[at] = namesOnly ? static_cast<uint8_t>(0x80 + random() % 0x7F) : static_cast<uint8_t>(random());
+        }
+        const bool ours = weAccept(bytes);
+        const bool theirs = libbsonAccepts(bytes);
+        if (ours) {
+            EXPECT_TRUE(theirs) << "round " << round;
+        }
+        if (namesOnly) {
+            EXPECT_EQ(ours, theirs) << "round " << round;
+        }
     }
 }
 

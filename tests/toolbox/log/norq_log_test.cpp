@@ -59,6 +59,28 @@ TEST_F(NorqLogTest, ExactLineOfEachLevel) {
     }
 }
 
+// The stamp's date part is kept between lines: it must follow the clock across minutes,
+// days and years, and when the clock is set back.
+TEST_F(NorqLogTest, TimeStampFollowsTheClock) {
+    const System::DateTime instants[] = {
+        System::DateTime(2024, 3, 5, 14, 7, 59, 999).AddTicks(9999),
+        System::DateTime(2024, 3, 5, 14, 8, 0, 0),
+        System::DateTime(2024, 12, 31, 23, 59, 59, 1),
+        System::DateTime(2025, 1, 1, 0, 0, 0, 0).AddTicks(1000),
+        System::DateTime(2024, 3, 5, 14, 8, 0, 0).AddTicks(-1),  // set back into a kept minute
+        System::DateTime(1, 1, 1, 0, 0, 5, 0),
+    };
+    for (const auto& at : instants) {
+        clock.Set(at);
+        capture.Sink().Clear();
+        NorqLog::Info("Init", "abc");
+        const std::string stamp = "[" + at.ToString("yyyy -MM -dd HH:mm:ss:ffff") + "]";
+        auto lines = capture.Sink().Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find(stamp), std::string::npos) << lines[0].text << " lacks " << stamp;
+    }
+}
+
 TEST_F(NorqLogTest, DataPointLineHasTwoBlanksAndNullWithoutContext) {
     NorqLog::DataPoint("Game_Start");
     NorqLog::DataPoint("Game_Check_Update", "检查更新");

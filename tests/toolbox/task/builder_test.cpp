@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/engine/unhandled_error.h"
@@ -76,6 +77,47 @@ TEST_F(BuilderTest, MethodThatNeverSuspendsMakesNoPromise) {
 
     ValueTask<int> six = AddsOne(ReturnsFive());
     EXPECT_EQ(six, ValueTask<int>(6));
+}
+
+// A method called again takes the frame its last call gave back: no heap.
+TEST_F(BuilderTest, FramesAreReusedOnTheirThread) {
+    EXPECT_EQ(ReturnsFive().Result(), 5);
+    const auto before = detail::ThisThreadFrameCounts();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(ReturnsFive().Result(), 5);
+    const auto after = detail::ThisThreadFrameCounts();
+    EXPECT_EQ(after.made, before.made);
+    EXPECT_EQ(after.reused - before.reused, 100u);
+}
+
+// Methods made on one thread and ended on another, both ways and more than a list
+// keeps: each frame is freed once, where it ended (the sanitizers check the rest,
+// LeakSanitizer that an ended thread's list is freed with it).
+TEST_F(BuilderTest, FramesEndedOnAnotherThread) {
+    constexpr int kCount = 200;
+    std::vector<IntPromise> promises;
+    std::vector<ValueTask<int>> tasks;
+    const auto suspendAll = [&] {
+        for (int i = 0; i < kCount; ++i) {
+            promises.push_back(std::make_shared<TaskCompletionSource<int>>());
+            tasks.push_back(AddsOne(promises.back()->Task()));
+        }
+    };
+    const auto completeAll = [&] {
+        for (int i = 0; i < kCount; ++i) promises[static_cast<size_t>(i)]->SetResult(i);
+    };
+    for (const bool madeHere : {true, false}) {
+        SCOPED_TRACE(madeHere ? "made here, ended there" : "made there, ended here");
+        promises.clear();
+        tasks.clear();
+        if (madeHere) {
+            suspendAll();
+            std::thread(completeAll).join();
+        } else {
+            std::thread(suspendAll).join();
+            completeAll();
+        }
+        for (int i = 0; i < kCount; ++i) EXPECT_EQ(tasks[static_cast<size_t>(i)].Result(), i + 1);
+    }
 }
 
 // Pins when g++ forms the caller's task: after the first step, so a method that

@@ -4,9 +4,22 @@
 #include <stdexcept>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/type_builder.h"
 #include "platform/engine/scenes.h"
 #include "platform/engine/unhandled_error.h"
 #include "world_fixture.h"
+
+namespace Norq::Tests::WorldTests {
+// An entity whose IsActive is its own answer.
+class Moody : public Entity {
+    NORQ_OBJECT(Moody)
+public:
+    bool IsActive() const override { return answer; }
+    bool answer = true;
+};
+
+}  // namespace Norq::Tests::WorldTests
+NORQ_TYPE(Norq::Tests::WorldTests::Moody) { b.Base<Norq::Game::Entity>().Ctor<>(); }
 
 namespace Norq::Tests::WorldTests {
 namespace {
@@ -161,6 +174,59 @@ TEST_F(TickTest, InactiveAtTheStartPassMeansNoStartEver) {
     EXPECT_THAT(Frame(), IsEmpty());
     e->SetIsActive(true);
     EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+}
+
+// Whether the entity's components are due is the entity's own answer: a class that
+// overrides IsActive is asked, a plain one's stored flag counts, and an entity that
+// died outside the registry (made by hand, then dropped) holds nothing due.
+TEST_F(TickTest, DueFollowsTheEntitysIsActive) {
+    enum Kind { kChild, kMoody, kByHand };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::function<void(std::shared_ptr<Entity>&)> act;  // after the first frame
+        std::vector<std::string> second;
+    };
+    const auto moody = [](std::shared_ptr<Entity>& e) -> bool& { return static_cast<Moody&>(*e).answer; };
+    const Case cases[] = {
+        {"deactivated", kChild, [](std::shared_ptr<Entity>& e) { e->SetIsActive(false); }, {}},
+        {"parent deactivated", kChild, [](std::shared_ptr<Entity>& e) { e->Parent()->SetIsActive(false); }, {}},
+        {"reactivated", kChild,
+         [](std::shared_ptr<Entity>& e) {
+             e->SetIsActive(false);
+             e->SetIsActive(true);
+         },
+         {"s.Update:a"}},
+        {"override says no", kMoody, [&](std::shared_ptr<Entity>& e) { moody(e) = false; }, {}},
+        {"override says yes though stored off", kMoody,
+         [&](std::shared_ptr<Entity>& e) {
+             e->SetIsActive(false);
+             moody(e) = true;
+         },
+         {"s.Update:a"}},
+        {"made by hand and dropped", kByHand, [](std::shared_ptr<Entity>& e) { e.reset(); }, {}},
+        {"made by hand, kept", kByHand, [](std::shared_ptr<Entity>&) {}, {"s.Update:a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::ResetForTests();
+        ComponentEventSystem::ResetForTests();
+        auto world = Quiet();
+        Register<NotesUpdate, CompA>("s");
+        std::shared_ptr<Entity> e;
+        if (c.kind == kChild) {
+            e = Game::EntityExtension::AddChild(world->CreateEntity(), 0);
+        } else if (c.kind == kMoody) {
+            e = world->CreateEntity<Moody>();
+        } else {
+            e = std::make_shared<Entity>();  // not in the registry: only `e` holds it
+            e->SetWorld(world);
+        }
+        e->AddComponent(Named<CompA>("a"));
+        EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+        c.act(e);
+        EXPECT_THAT(Frame(), ElementsAreArray(c.second));
+    }
 }
 
 TEST_F(TickTest, DisabledComponentsStayQueuedAndResume) {

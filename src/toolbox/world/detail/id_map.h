@@ -20,6 +20,9 @@ public:
     using Value = std::shared_ptr<T>;
 
     size_t Count() const { return count_; }
+    // How many entries were ever removed: while it stays the same, an object found
+    // under an id is still the one registered under it.
+    uint64_t Removals() const { return removals_; }
 
     // The object under `id`, or nullptr.
     T* Find(int64_t id) const {
@@ -81,6 +84,7 @@ public:
         Value out = std::move(owners_[i]);
         slots_[i].ptr = nullptr;
         --count_;
+        ++removals_;
         // Shift back every later entry of the run that may live in the gap.
         for (size_t gap = i, j = (i + 1) & mask_;; j = (j + 1) & mask_) {
             Slot& s = slots_[j];
@@ -97,6 +101,7 @@ public:
     }
 
     void Clear() {
+        removals_ += count_;
         slots_.clear();
         owners_.clear();
         mask_ = 0;
@@ -148,6 +153,7 @@ private:
     size_t mask_ = 0;
     unsigned shift_ = 63;  // Home() is 0 while there are no slots
     size_t count_ = 0;
+    uint64_t removals_ = 0;
 };
 
 }  // namespace Norq::Game::detail

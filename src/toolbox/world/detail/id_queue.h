@@ -2,7 +2,8 @@
 // A first-in first-out queue of 64-bit ids on a power-of-two ring. It keeps its
 // storage when emptied, so a queue that is drained and refilled every frame
 // allocates only while it grows past its largest size so far. Each id may carry a
-// lookup hint (where the registry last found it), which the queue only keeps.
+// lookup hint (where the registry last found it) and the object it resolved to with
+// the registry's removal count then; the queue only keeps them.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,22 +20,36 @@ public:
 
     static constexpr size_t kNoHint = ~size_t{0};
 
+    struct Item {
+        int64_t id;
+        size_t hint;
+        void* object = nullptr;  // what `id` resolved to while the removal count was `stamp`
+        uint64_t stamp = 0;
+    };
+
     size_t Count() const { return count_; }
 
-    void Enqueue(int64_t id, size_t hint = kNoHint) {
+    void Enqueue(int64_t id, size_t hint = kNoHint) { Enqueue(Item{id, hint}); }
+    void Enqueue(const Item& item) {
         if (count_ == capacity_) Grow();
-        items_[(head_ + count_) & (capacity_ - 1)] = {id, hint};
+        items_[(head_ + count_) & (capacity_ - 1)] = item;
         ++count_;
     }
+    // The queue must not be empty.
+    Item DequeueItem() {
+        const Item item = items_[head_];
+        head_ = (head_ + 1) & (capacity_ - 1);
+        --count_;
+        return item;
+    }
+    const Item& PeekItem(size_t k) const { return items_[(head_ + k) & (capacity_ - 1)]; }
     // The queue must not be empty.
     int64_t Dequeue() {
         size_t hint;
         return Dequeue(hint);
     }
     int64_t Dequeue(size_t& hint) {
-        const Item item = items_[head_];
-        head_ = (head_ + 1) & (capacity_ - 1);
-        --count_;
+        const Item item = DequeueItem();
         hint = item.hint;
         return item.id;
     }
@@ -61,11 +76,6 @@ private:
         capacity_ = capacity;
         head_ = 0;
     }
-
-    struct Item {
-        int64_t id;
-        size_t hint;
-    };
 
     std::unique_ptr<Item[]> items_;
     size_t capacity_ = 0;  // zero or a power of two
