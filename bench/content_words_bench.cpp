@@ -1,7 +1,7 @@
 // The sensitive-word detector: 1 MB of Chinese text against a textbook Aho-Corasick
 // automaton over the same words; crafted texts that would make a scan superlinear
 // (time per unit should stay flat as they grow); eight check jobs at once against the
-// same eight in a row.
+// same eight in a row; the build of large lists and a small addition to one.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -171,6 +171,68 @@ void BM_Init_10000Words(benchmark::State& state) {
     IllegalWordDetection::ResetForTests();
 }
 BENCHMARK(BM_Init_10000Words)->Unit(benchmark::kMillisecond);
+
+// Random words of 2 to 6 units drawn from the whole basic CJK block (U+4E00..U+9FA5).
+std::vector<std::string> CjkWords(size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> length(2, 6), unit(0, 0x9FA5 - 0x4E00);
+    std::vector<std::string> words;
+    words.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::u16string w;
+        for (int n = length(rng); n > 0; --n) w.push_back(static_cast<char16_t>(0x4E00 + unit(rng)));
+        words.push_back(ToUtf8(w));
+    }
+    return words;
+}
+
+// The first Init of a list of range(0) words: time should grow with the list's units.
+void BM_Init_CjkWords(benchmark::State& state) {
+    const std::vector<std::string> list = CjkWords(static_cast<size_t>(state.range(0)), 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        IllegalWordDetection::ResetForTests();
+        std::vector<std::string> words = list;
+        state.ResumeTiming();
+        IllegalWordDetection::Init(words);
+    }
+    IllegalWordDetection::ResetForTests();
+}
+BENCHMARK(BM_Init_CjkWords)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Ten more words on a list of 200k: what a later Init costs.
+void BM_Init_TenOn200kWords(benchmark::State& state) {
+    const std::vector<std::string> list = CjkWords(200000, 3);
+    const std::vector<std::string> more = CjkWords(10, 5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        IllegalWordDetection::ResetForTests();
+        std::vector<std::string> words = list;
+        IllegalWordDetection::Init(words);
+        words = more;
+        state.ResumeTiming();
+        IllegalWordDetection::Init(words);
+    }
+    IllegalWordDetection::ResetForTests();
+}
+BENCHMARK(BM_Init_TenOn200kWords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Detection of 1 MB against the 200k list.
+void BM_Detect_1MB_200kCjkWords(benchmark::State& state) {
+    IllegalWordDetection::ResetForTests();
+    std::vector<std::string> words = CjkWords(200000, 3);
+    IllegalWordDetection::Init(words);
+    const std::string& text = MegabyteText();
+    size_t found = 0;
+    for (auto _ : state) {
+        found = IllegalWordDetection::DetectIllegalWords(text).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["found"] = static_cast<double>(found);
+    IllegalWordDetection::ResetForTests();
+}
+BENCHMARK(BM_Detect_1MB_200kCjkWords)->Unit(benchmark::kMillisecond);
 
 // Texts that make a per-start scan run far: units per second should not fall with size.
 void RunCrafted(benchmark::State& state, std::vector<std::string> words, char unit, char last = 0) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 
@@ -42,27 +44,6 @@ const UnitSet& SkipUnits() {
     return set;
 }
 
-// The words as a double-array trie over UTF-16 units: the children of the node in slot
-// s sit at slots base(s) + unit, each naming its parent, so one step is two array reads.
-// The root's base is 0: a word's first unit u is slot u, a flat table of 64K slots.
-struct Slot {
-    int32_t base = 0;
-    // (parent slot + 2) << 1, plus 1 when a listed word ends here; 0 is a free slot.
-    uint32_t link = 0;
-};
-constexpr int32_t kRoot = -1;
-constexpr uint32_t OwnerOf(int32_t parent) { return static_cast<uint32_t>(parent + 2); }
-constexpr size_t kRootSlots = 65536;
-
-struct WordTables {
-    std::vector<Slot> slots;
-    // The last unit of every listed word, found or not: from its tenth unit on, a
-    // candidate goes on only through these.
-    UnitSet endUnits;
-    // The words the trie holds, sorted and distinct; the next Init builds on them.
-    std::vector<std::u16string> words;
-};
-
 // A unit of the skip list after the first one never reaches a candidate, so such a word
 // can never be found and stays out of the trie.
 bool CanBeFound(std::u16string_view word) {
@@ -70,85 +51,239 @@ bool CanBeFound(std::u16string_view word) {
     return std::none_of(word.begin() + 1, word.end(), [&](char16_t u) { return skip.Has(u); });
 }
 
-class TrieBuilder {
+// The words of one Init in UTF-16, end to end in one buffer.
+class WordBatch {
 public:
-    explicit TrieBuilder(WordTables& tables) : words_(tables.words), slots_(tables.slots) {}
-
-    void Build() {
-        slots_.assign(kRootSlots, Slot{});
-        Expand({kRoot, 0, words_.size(), 0});
-        // Breadth first: the queue only grows while it is walked.
-        for (size_t next = 0; next < queue_.size(); ++next) Expand(queue_[next]);
-        slots_.shrink_to_fit();
+    void Reserve(size_t units, size_t words) {
+        units_.reserve(units);
+        ends_.reserve(words);
+    }
+    // Appends the word; false (and nothing kept) when it can never be found. The
+    // word's last unit goes to `endUnits` either way.
+    void Add(std::string_view utf8, UnitSet& endUnits) {
+        const size_t begin = units_.size();
+        System::Text::ForEachUtf16Unit(utf8, [&](char16_t u) { units_.push_back(u); });
+        const std::u16string_view word(units_.data() + begin, units_.size() - begin);
+        endUnits.Add(word.back());
+        if (CanBeFound(word)) {
+            ends_.push_back(units_.size());
+        } else {
+            units_.resize(begin);
+        }
+    }
+    size_t Count() const { return ends_.size(); }
+    std::u16string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return {units_.data() + begin, ends_[i] - begin};
     }
 
 private:
-    // The words [lo, hi) run through `slot`, which sits `depth` units deep.
-    struct Node {
-        int32_t slot;
-        size_t lo, hi, depth;
-    };
-    struct Group {
-        char16_t unit;
-        size_t lo, hi;
-    };
+    std::vector<char16_t> units_;
+    std::vector<size_t> ends_;
+};
 
-    void Expand(const Node node) {
-        size_t i = node.lo;
-        // Sorted: the word that ends at this node comes first among those through it.
-        if (i < node.hi && words_[i].size() == node.depth) ++i;
-        if (i == node.hi) return;
-        groups_.clear();
-        while (i < node.hi) {
-            const char16_t unit = words_[i][node.depth];
-            size_t j = i + 1;
-            while (j < node.hi && words_[j][node.depth] == unit) ++j;
-            groups_.push_back({unit, i, j});
-            i = j;
+// The words as a trie over UTF-16 units whose edges sit in one open-addressing table
+// keyed by (node, unit). A node one unit deep is that unit; a deeper node is named by
+// the slot of the edge that leads to it, so an entry is one word: the key and the flag
+// "a listed word ends here". A step of a scan is one hashed read, hit or miss, and
+// adding a word writes one entry per unit the trie lacks: a build is linear in the
+// list's units and a later Init costs only its own words.
+class WordTrie {
+public:
+    static constexpr uint64_t kDepthOneNodes = 65536;
+
+    WordTrie() { Allocate(kMinSlots); }
+
+    // The entry of the edge from `node` by `unit`, or nullptr.
+    const uint64_t* Find(uint64_t node, char16_t unit) const {
+        const uint64_t key = Key(node, unit);
+        for (size_t i = Home(node, unit);; i = (i + 1) & mask_) {
+            const uint64_t e = slots_[i];
+            if (e == 0) return nullptr;
+            if ((e >> 1) == key) return &slots_[i];
         }
-        const int32_t base = node.slot == kRoot ? 0 : FindBase();
-        if (node.slot != kRoot) slots_[node.slot].base = base;
-        for (const Group& g : groups_) {
-            const auto at = static_cast<size_t>(base + g.unit);
-            if (at >= slots_.size()) slots_.resize(at + 1);
-            const bool ends = words_[g.lo].size() == node.depth + 1;
-            slots_[at].link = (OwnerOf(node.slot) << 1) | (ends ? 1u : 0u);
-            queue_.push_back({static_cast<int32_t>(at), g.lo, g.hi, node.depth + 1});
+    }
+    // The node an entry leads to, and whether a listed word ends there.
+    uint64_t NodeOf(const uint64_t* entry) const { return kDepthOneNodes + static_cast<uint64_t>(entry - slots_.data()); }
+    static bool Ends(const uint64_t* entry) { return (*entry & 1) != 0; }
+
+    // Per first unit: whether the unit alone is a listed word, and a filter of the
+    // second units of the longer ones, so that most starts that lead nowhere end on
+    // this one read.
+    class Head {
+    public:
+        bool Empty() const { return (bits_[0] | bits_[1]) == 0; }
+        bool Single() const { return (bits_[1] >> 63) != 0; }
+        void SetSingle() { bits_[1] |= uint64_t{1} << 63; }
+        // False: no listed word goes on with this second unit.
+        bool MayGoOnWith(char16_t second) const {
+            const auto [a, b] = Bits(second);
+            return ((bits_[a >> 6] >> (a & 63)) & (bits_[b >> 6] >> (b & 63)) & 1) != 0;
+        }
+        void AddSecond(char16_t second) {
+            const auto [a, b] = Bits(second);
+            bits_[a >> 6] |= uint64_t{1} << (a & 63);
+            bits_[b >> 6] |= uint64_t{1} << (b & 63);
+        }
+
+    private:
+        // Two of the 127 filter bits, by two hashes of the unit.
+        static std::pair<uint32_t, uint32_t> Bits(char16_t unit) {
+            const uint64_t a = static_cast<uint32_t>(unit * 0x9E3779B1u);
+            const uint64_t b = static_cast<uint32_t>(unit * 0x85EBCA77u);
+            return {static_cast<uint32_t>((a * 127) >> 32), static_cast<uint32_t>((b * 127) >> 32)};
+        }
+        uint64_t bits_[2] = {0, 0};  // bit 63 of the second: Single
+    };
+    const Head& HeadOf(char16_t unit) const { return heads_[unit]; }
+    bool IsEndUnit(char16_t unit) const { return endUnits_.Has(unit); }
+
+    // At most how many edges adding the words would make: the units past the part of
+    // each word the trie holds already. Only reads.
+    size_t NewEdgesAtMost(const WordBatch& words) const {
+        size_t fresh = 0;
+        for (size_t i = 0; i < words.Count(); ++i) {
+            const std::u16string_view w = words[i];
+            uint64_t node = w[0];
+            size_t j = 1;
+            for (; j < w.size(); ++j) {
+                const uint64_t* e = Find(node, w[j]);
+                if (!e) break;
+                node = NodeOf(e);
+            }
+            fresh += w.size() - j;
+        }
+        return fresh;
+    }
+
+    // A copy with room for `edges` more, or nothing when this one has the room.
+    std::optional<WordTrie> GrownFor(size_t edges) const {
+        const size_t want = edges_ + edges;
+        if (want <= MaxEdges(slots_.size())) return std::nullopt;
+        size_t slots = slots_.size();
+        while (want > MaxEdges(slots)) slots *= 2;
+        WordTrie grown;
+        grown.heads_ = heads_;
+        grown.endUnits_ = endUnits_;
+        grown.Allocate(slots);
+        grown.CopyEdgesOf(*this);
+        return grown;
+    }
+
+    // Needs the room (GrownFor) for every unit of the words that the trie lacks.
+    void Add(const WordBatch& words, const UnitSet& endUnits) {
+        // A long list's first edges and heads land all over their tables: each word
+        // asks for its two lines a few words ahead, so that the misses overlap.
+        constexpr size_t kAhead = 32;
+        for (size_t i = 0; i < words.Count(); ++i) {
+            if (i + kAhead < words.Count()) {
+                const std::u16string_view ahead = words[i + kAhead];
+                __builtin_prefetch(&heads_[ahead[0]], 1);
+                if (ahead.size() > 1) __builtin_prefetch(&slots_[Home(ahead[0], ahead[1])], 1);
+            }
+            const std::u16string_view w = words[i];
+            if (w.size() == 1) {
+                heads_[w[0]].SetSingle();
+                continue;
+            }
+            heads_[w[0]].AddSecond(w[1]);
+            uint64_t node = w[0];
+            uint64_t* e = nullptr;
+            for (size_t j = 1; j < w.size(); ++j) {
+                e = FindOrInsert(node, w[j]);
+                node = NodeOf(e);
+            }
+            *e |= 1;
+        }
+        endUnits_.AddAll(endUnits);
+    }
+
+private:
+    static constexpr size_t kMinSlots = 1024;
+    // Scans mostly miss where the heads let them probe at all: a table at most three
+    // quarters full ends a miss within a cache line or two.
+    static constexpr size_t MaxEdges(size_t slots) { return slots / 4 * 3; }
+
+    // Nodes and units both fit, and the key of a real edge is never 0.
+    static uint64_t Key(uint64_t node, char16_t unit) { return ((node + 1) << 16) | unit; }
+    // An edge from a first unit goes anywhere; a deeper one a few slots after the edge
+    // that leads to its node, so the rest of a word after its first edge lies in one
+    // or two cache lines, for a build and for a scan.
+    size_t Home(uint64_t node, char16_t unit) const {
+        if (node < kDepthOneNodes) return static_cast<size_t>((Key(node, unit) * 0x9E3779B97F4A7C15ull) >> shift_);
+        const uint32_t near = (static_cast<uint32_t>(unit) * 0x9E3779B1u) >> 28;
+        return static_cast<size_t>(node - kDepthOneNodes + 1 + near) & mask_;
+    }
+
+    void Allocate(size_t slots) {
+        slots_.assign(slots, 0);
+        mask_ = slots - 1;
+        shift_ = 64 - std::countr_zero(slots);
+        edges_ = 0;
+    }
+
+    uint64_t* FindOrInsert(uint64_t node, char16_t unit) {
+        const uint64_t key = Key(node, unit);
+        for (size_t i = Home(node, unit);; i = (i + 1) & mask_) {
+            uint64_t& e = slots_[i];
+            if (e == 0) {
+                e = key << 1;
+                ++edges_;
+                return &e;
+            }
+            if ((e >> 1) == key) return &e;
         }
     }
 
-    bool IsFree(int64_t at) const { return at >= static_cast<int64_t>(slots_.size()) || slots_[at].link == 0; }
-
-    // The lowest base that puts every child of the current groups on a free slot.
-    int32_t FindBase() {
-        while (!IsFree(firstFree_)) ++firstFree_;
-        for (int64_t at = firstFree_;; ++at) {
-            if (!IsFree(at)) continue;
-            const int64_t base = at - groups_.front().unit;
-            const bool fits = std::all_of(groups_.begin() + 1, groups_.end(),
-                                          [&](const Group& g) { return IsFree(base + g.unit); });
-            if (fits) {
-                // Slot indexes, and a base plus any unit, stay 32-bit.
-                if (at > std::numeric_limits<int32_t>::max() - 2 * 65536) throw System::OverflowException();
-                return static_cast<int32_t>(base);
+    // Every edge of `old` into this empty, larger table. A deeper node's name is its
+    // slot, which changes here, so an edge goes in after the edge that leads to its
+    // node, with its node renamed.
+    void CopyEdgesOf(const WordTrie& old) {
+        constexpr uint64_t kNotYet = ~uint64_t{0};
+        std::vector<uint64_t> renamed(old.slots_.size(), kNotYet);
+        std::vector<size_t> chain;
+        for (size_t s = 0; s < old.slots_.size(); ++s) {
+            if (old.slots_[s] == 0 || renamed[s] != kNotYet) continue;
+            chain.push_back(s);
+            while (!chain.empty()) {
+                const size_t at = chain.back();
+                const uint64_t e = old.slots_[at];
+                const uint64_t node = (e >> 17) - 1;
+                uint64_t from = node;
+                if (node >= kDepthOneNodes) {
+                    const size_t parent = static_cast<size_t>(node - kDepthOneNodes);
+                    if (renamed[parent] == kNotYet) {
+                        chain.push_back(parent);
+                        continue;
+                    }
+                    from = renamed[parent];
+                }
+                uint64_t* copy = FindOrInsert(from, static_cast<char16_t>(e >> 1));
+                *copy |= e & 1;
+                renamed[at] = NodeOf(copy);
+                chain.pop_back();
             }
         }
     }
 
-    const std::vector<std::u16string>& words_;
-    std::vector<Slot>& slots_;
-    std::vector<Node> queue_;
-    std::vector<Group> groups_;
-    int64_t firstFree_ = 0;
+    std::vector<uint64_t> slots_;  // 0: free; else key << 1 | ends
+    size_t mask_ = 0;
+    int shift_ = 64;
+    size_t edges_ = 0;
+    std::vector<Head> heads_ = std::vector<Head>(65536);  // 1 MiB: on the heap, not a worker's stack
+    // The last unit of every listed word, found or not: from its tenth unit on, a
+    // candidate goes on only through these.
+    UnitSet endUnits_;
 };
 
 struct Detector {
-    // One Init at a time: each one builds on the list the one before it published.
+    // One Init at a time; only an Init changes the list, so one holding this may read
+    // the list beside detections.
     std::mutex building;
-    // Detections share it for their whole scan; publishing a new list takes it alone.
+    // Detections hold it shared for their scan; an Init takes it alone to add its words.
     std::shared_mutex reading;
-    // None before the first successful Init.
-    std::unique_ptr<const WordTables> tables;
+    WordTrie trie;
+    bool built = false;  // a first Init succeeded
 };
 
 Detector& State() {
@@ -229,42 +364,42 @@ struct ScanText {
 // From each start the shortest listed word of two or more units wins and the scan goes
 // on after it; otherwise a one-unit word there is taken. A step costs O(1), so a start
 // costs at most the longest word, also on crafted texts.
-void Scan(const WordTables& tables, const ScanText& text, std::map<int32_t, int32_t>& found) {
-    const Slot* slots = tables.slots.data();
-    const auto size = static_cast<uint32_t>(tables.slots.size());
+void Scan(const WordTrie& trie, const ScanText& text, std::map<int32_t, int32_t>& found) {
     const int32_t n = text.unitCount;
     const auto keptCount = static_cast<size_t>(text.keptCount);
     size_t next = 0;  // the first kept unit after the start
     int32_t start = 0;
     while (start < n) {
         const char16_t first = text.units[start];
-        const Slot head = slots[first];
-        if ((head.link >> 1) != OwnerOf(kRoot)) {
+        const WordTrie::Head& head = trie.HeadOf(first);
+        if (head.Empty()) {
             ++start;
             continue;
         }
-        while (next < keptCount && text.keptAt[next] <= start) ++next;
-        int32_t node = first;
         int32_t span = 0;
-        for (size_t i = next, index = 1; i < keptCount; ++i, ++index) {
-            const char16_t u = text.kept[i];
-            const auto at = static_cast<uint32_t>(slots[node].base + u);
-            if (at >= size || (slots[at].link >> 1) != OwnerOf(node)) break;
-            if (slots[at].link & 1) {
-                span = text.keptAt[i] - start + 1;
-                break;
+        while (next < keptCount && text.keptAt[next] <= start) ++next;
+        if (next < keptCount && head.MayGoOnWith(text.kept[next])) {
+            uint64_t node = first;
+            for (size_t i = next, index = 1; i < keptCount; ++i, ++index) {
+                const char16_t u = text.kept[i];
+                const uint64_t* edge = trie.Find(node, u);
+                if (!edge) break;
+                if (WordTrie::Ends(edge)) {
+                    span = text.keptAt[i] - start + 1;
+                    break;
+                }
+                // The list keeps lengths up to 8 units: from index 9 on, only a unit that
+                // ends some listed word lets the candidate grow.
+                if (index >= 9 && !trie.IsEndUnit(u)) break;
+                node = trie.NodeOf(edge);
             }
-            // The list keeps lengths up to 8 units: from index 9 on, only a unit that ends
-            // some listed word lets the candidate grow.
-            if (index >= 9 && !tables.endUnits.Has(u)) break;
-            node = static_cast<int32_t>(at);
         }
         if (span != 0) {
             found.emplace_hint(found.end(), start, span);
             start += span;
             continue;
         }
-        if (head.link & 1) found.emplace_hint(found.end(), start, 1);
+        if (head.Single()) found.emplace_hint(found.end(), start, 1);
         ++start;
     }
 }
@@ -281,40 +416,33 @@ std::string MaskUnit(std::string_view mask) {
 
 void IllegalWordDetection::Init(std::vector<std::string>& words) {
     if (words.empty()) return;
-    std::vector<std::u16string> added;
+    Detector& detector = State();
+    std::lock_guard building(detector.building);
+    // Only Inits change the list, and one holding `building` reads it beside detections.
+    // Until a first list is in, a detection waits for this one rather than fail.
+    std::unique_lock writing(detector.reading, std::defer_lock);
+    if (!detector.built) writing.lock();
+
+    size_t bytes = 0;
+    for (const std::string& word : words) bytes += word.size();
+    // Not one word: the overflow error that hot-update code has always met here.
+    if (bytes == 0) throw System::OverflowException();
+    WordBatch added;
+    added.Reserve(bytes, words.size());  // a UTF-8 text has at least as many bytes as units
     UnitSet endUnits;
-    bool any = false;
     for (std::string& word : words) {
         if (word.empty()) continue;
         ToLowerAsciiInPlace(word);
-        any = true;
-        std::u16string units = System::Text::ToUtf16(word);
-        endUnits.Add(units.back());
-        if (CanBeFound(units)) added.push_back(std::move(units));
+        added.Add(word, endUnits);
     }
-    // Not one word: the overflow error that hot-update code has always met here.
-    if (!any) throw System::OverflowException();
 
-    Detector& detector = State();
-    std::lock_guard building(detector.building);
-    auto tables = std::make_unique<WordTables>();
-    tables->endUnits = endUnits;
-    // Only an Init replaces the tables, and this one holds `building`.
-    if (const WordTables* current = detector.tables.get()) {
-        tables->endUnits.AddAll(current->endUnits);
-        tables->words = current->words;
-    }
-    tables->words.insert(tables->words.end(), std::make_move_iterator(added.begin()),
-                         std::make_move_iterator(added.end()));
-    std::sort(tables->words.begin(), tables->words.end());
-    tables->words.erase(std::unique(tables->words.begin(), tables->words.end()), tables->words.end());
-    TrieBuilder(*tables).Build();
-
-    std::unique_ptr<const WordTables> old;
-    {
-        std::unique_lock publish(detector.reading);
-        old = std::exchange(detector.tables, std::move(tables));
-    }
+    // A larger table is filled beside running detections; the words go in alone.
+    std::optional<WordTrie> grown = detector.trie.GrownFor(detector.trie.NewEdgesAtMost(added));
+    if (!writing.owns_lock()) writing.lock();
+    if (grown) std::swap(detector.trie, *grown);
+    detector.trie.Add(added, endUnits);
+    detector.built = true;
+    writing.unlock();
 }
 
 std::map<int32_t, int32_t> IllegalWordDetection::DetectIllegalWords(std::string_view text) {
@@ -330,8 +458,8 @@ std::map<int32_t, int32_t> IllegalWordDetection::DetectIllegalWords(std::string_
     scanText.Read(text);
     Detector& detector = State();
     std::shared_lock reading(detector.reading);
-    if (!detector.tables) throw System::InvalidOperationException();
-    Scan(*detector.tables, scanText, found);
+    if (!detector.built) throw System::InvalidOperationException();
+    Scan(detector.trie, scanText, found);
     return found;
 }
 
@@ -380,7 +508,8 @@ std::u16string_view IllegalWordDetection::SkipCharacters() { return kSkipCharact
 void IllegalWordDetection::ResetForTests() {
     Detector& detector = State();
     std::lock_guard building(detector.building);
-    std::unique_ptr<const WordTables> old;
-    std::unique_lock publish(detector.reading);
-    old = std::move(detector.tables);
+    WordTrie empty;
+    std::unique_lock writing(detector.reading);
+    std::swap(detector.trie, empty);
+    detector.built = false;
 }

@@ -4,6 +4,13 @@
 // Units of a fixed skip list (blanks, punctuation, symbols) inside a word are passed
 // over, so "a b" is found when "ab" is listed. One list per process, built by Init
 // and read by any number of threads at once.
+//
+// The list is a trie over UTF-16 units held in fixed per-unit tables and one hash table
+// of edges: an Init costs time in proportion to its own words' units (a later Init adds,
+// it never rebuilds), and a detection does constant work per text unit. Memory: 1 MiB
+// of per-unit tables, plus a table of 8-byte slots, a power of two at most three
+// quarters full of edges (one edge per unit of the list past a word's first, less
+// shared prefixes): 200,000 random CJK words of 2 to 6 units take 9 MiB.
 
 #include <cstdint>
 #include <map>
@@ -18,7 +25,8 @@ public:
     // Adds the words to the list. Each entry's ASCII capitals are lowered in place;
     // empty entries are ignored. An empty list changes nothing; a list with no
     // non-empty entry raises System::OverflowException and changes nothing either.
-    // The new list is published only once it is complete.
+    // A detection runs wholly before or wholly after an Init's words go in; one that
+    // comes while the first list is being built waits for it.
     static void Init(std::vector<std::string>& words);
 
     // Start index -> span (skipped units inside included) of every word found, left to

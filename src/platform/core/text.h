@@ -42,10 +42,22 @@ void ForEachUtf16Unit(std::string_view utf8, F&& f) {
     size_t i = 0;
     while (i < utf8.size()) {
         // ASCII, most of what is hashed and counted, without the call.
-        if (const auto c = static_cast<unsigned char>(utf8[i]); c < 0x80) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
             f(static_cast<char16_t>(c));
             ++i;
             continue;
+        }
+        // Three bytes (CJK), well formed, without the call too.
+        if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+            const auto c1 = static_cast<unsigned char>(utf8[i + 1]);
+            const auto c2 = static_cast<unsigned char>(utf8[i + 2]);
+            const char32_t cp = (char32_t{c & 0x0Fu} << 12) | (char32_t{c1 & 0x3Fu} << 6) | (c2 & 0x3Fu);
+            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                f(static_cast<char16_t>(cp));
+                i += 3;
+                continue;
+            }
         }
         char32_t cp = detail::DecodeUtf8(utf8, i);
         if (cp >= 0x10000) {

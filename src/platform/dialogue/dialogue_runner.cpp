@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/engine/field_table.h"
 #include "platform/engine/unhandled_error.h"
@@ -185,7 +186,36 @@ const std::string& DialogueRunner::CurrentNodeName() const {
     return running_ && node_ ? node_->name : none;
 }
 
-void DialogueRunner::Error(const std::string& problem) const { EngineLog::LogError("Dialogue: " + problem + "."); }
+void DialogueRunner::Error(const std::string& problem) {
+    if (!looping_) {
+        EngineLog::LogError("Dialogue: " + problem + ".");
+        return;
+    }
+    // Within a run of steps a loop may repeat a fault thousands of times: each fault
+    // is counted and written once when the run ends.
+    auto [at, added] = runErrorIndex_.try_emplace(problem, runErrors_.size());
+    if (added) {
+        runErrors_.push_back({problem, 1});
+    } else {
+        ++runErrors_[at->second].second;
+    }
+}
+
+void DialogueRunner::FlushErrors() noexcept {
+    try {
+        for (const auto& [problem, count] : runErrors_) {
+            EngineLog::LogError("Dialogue: " + problem + (count > 1 ? " (" + std::to_string(count) + " times)." : "."));
+        }
+    } catch (...) {
+    }
+    runErrors_.clear();
+    runErrorIndex_.clear();
+}
+
+std::string DialogueRunner::StepName() const {
+    // next_ has passed the step being run: it is that step's number, counted from 1.
+    return "node " + Quoted(node_ ? node_->name : std::string()) + ", step " + std::to_string(next_);
+}
 
 std::vector<std::shared_ptr<DialogueViewBase>> DialogueRunner::LiveViews() const {
     std::vector<std::shared_ptr<DialogueViewBase>> views;
@@ -238,9 +268,12 @@ void DialogueRunner::Run() {
     auto self = System::SharedFrom(this);
     looping_ = true;
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{looping_};
+        DialogueRunner& runner;
+        ~Reset() {
+            runner.looping_ = false;
+            runner.FlushErrors();
+        }
+    } reset{*this};
     size_t steps = 0;
     while (running_ && !wait_) {
         if (++steps > kMaxStepsWithoutWaiting) {
@@ -274,7 +307,7 @@ void DialogueRunner::Step() {
 
 std::string DialogueRunner::Resolve(const DialogueText& text) {
     if (!text.HasVariables()) return text.Source();
-    const std::string nodeName = node_ ? node_->name : std::string();
+    const std::string step = StepName();
     const std::shared_ptr<InMemoryVariableStorage> storage = VariableStorage();
     std::string out;
     for (const DialogueText::Piece& piece : text.Pieces()) {
@@ -287,7 +320,7 @@ std::string DialogueRunner::Resolve(const DialogueText& text) {
         if (storage && storage->TryGetValue(piece.text, value)) {
             out += value;
         } else {
-            Error("node " + Quoted(nodeName) + ": the variable $" + piece.text + " is not set");
+            Error(step + ": the variable $" + piece.text + " is not set");
         }
     }
     return out;
@@ -398,7 +431,7 @@ void DialogueRunner::OptionSelected(const std::shared_ptr<Wait>& wait, int32_t i
 }
 
 void DialogueRunner::RunCommand(const DialogueStep& step) {
-    const std::string where = "node " + Quoted(node_->name) + ": command " + Quoted(step.command);
+    const std::string where = StepName() + ": command " + Quoted(step.command);
     std::vector<std::string> arguments;
     arguments.reserve(step.arguments.size());
     for (const DialogueText& token : step.arguments) arguments.push_back(Resolve(token));

@@ -19,8 +19,9 @@
 // Command arguments are typed by the handler: text, float, int32_t or int64_t, read
 // from the token with std::from_chars (never the process locale), whole and in range.
 // An unknown command, a wrong number of arguments, an argument that does not convert
-// or a handler that raises writes one error line on the engine log naming the node and
-// the command, and the dialogue goes on.
+// or a handler that raises writes one error line on the engine log naming the node,
+// the step (counted from 1) and the command, and the dialogue goes on. Within one run
+// of steps that do not wait (a loop) each fault is written once, with its count.
 //
 // Callbacks may do anything: a view or handler may stop the runner, start another
 // node, or destroy the runner or itself; a late line-finished call of a dialogue that
@@ -43,6 +44,8 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/delegate.h"
@@ -286,7 +289,9 @@ private:
     void OptionSelected(const std::shared_ptr<Wait>& wait, int32_t index);
     std::string Resolve(const DialogueText& text);
     std::vector<std::shared_ptr<DialogueViewBase>> LiveViews() const;
-    void Error(const std::string& problem) const;
+    void Error(const std::string& problem);
+    void FlushErrors() noexcept;
+    std::string StepName() const;
 
     std::map<std::string, std::shared_ptr<const Handler>, std::less<>> handlers_;
     std::shared_ptr<DialogueProgram> runProgram_;  // the program of the running dialogue
@@ -296,6 +301,9 @@ private:
     uint64_t generation_ = 0;  // changes with every start and end
     bool running_ = false;
     bool looping_ = false;
+    // The faults of the running steps, in order, each with how often it came.
+    std::vector<std::pair<std::string, size_t>> runErrors_;
+    std::unordered_map<std::string, size_t> runErrorIndex_;
 };
 
 }  // namespace Norq::Platform::Dialogue

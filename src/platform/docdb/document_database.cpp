@@ -11,6 +11,7 @@
 #include "platform/core/type_builder.h"
 #include "platform/docdb/bson_codec.h"
 #include "platform/docdb/collection_state.h"
+#include "platform/log/engine_log.h"
 
 NORQ_TYPE(Norq::Platform::DocDb::DocumentDatabase) {}
 
@@ -57,6 +58,12 @@ uint32_t RecordCrc(const uint8_t* lengthField, const uint8_t* body, uint32_t bod
 
 [[noreturn]] void ThrowDamage(int64_t offset, const std::string& what) {
     throw System::IOException("The document store is damaged at offset " + std::to_string(offset) + ": " + what + ".");
+}
+
+void WarnDropped(int64_t offset, int64_t length, const char* why, bool cut) {
+    EngineLog::LogWarning("The document store drops the " + std::to_string(length - offset) + " bytes from offset " +
+                          std::to_string(offset) + " to its end (" + why + "); the records before them are kept" +
+                          (cut ? "." : ", the bytes stay in the read-only stream."));
 }
 
 bool ValidName(std::string_view name) {
@@ -190,6 +197,7 @@ void Store::Replay() {
             s.ReadExactly(std::span<uint8_t>(got.data(), static_cast<size_t>(length)));
             if (std::memcmp(got.data(), header.data(), static_cast<size_t>(length)) != 0)
                 throw System::IOException("The stream does not hold a document store (no store header at offset 0).");
+            WarnDropped(0, length, "a store header cut short", s.CanWrite());
         }
         if (s.CanWrite()) {
             if (length > 0) s.SetLength(0);
@@ -215,14 +223,21 @@ void Store::Replay() {
 
     int64_t pos = kHeaderSize;
     CollectionState* last = nullptr;
+    const char* torn = nullptr;  // why the bytes from `pos` on are dropped
     while (pos < length) {
         const int64_t left = length - pos;
-        if (left < static_cast<int64_t>(kRecordHeaderSize)) break;  // torn inside a record header
+        if (left < static_cast<int64_t>(kRecordHeaderSize)) {
+            torn = "a record header cut short";
+            break;
+        }
         const uint8_t* rh = reader.At(pos, kRecordHeaderSize);
         const uint32_t bodySize = ReadU32(rh);
         const uint32_t crc = ReadU32(rh + 4);
         if (bodySize < kMinBodySize || bodySize > kMaxBodySize) {
-            if (reader.ZeroToEnd(pos)) break;  // space allocated but never written
+            if (reader.ZeroToEnd(pos)) {
+                torn = "zero bytes, never written";  // space allocated but not filled
+                break;
+            }
             ThrowDamage(pos, "a record length out of range");
         }
         const int64_t available = left - static_cast<int64_t>(kRecordHeaderSize);
@@ -237,13 +252,17 @@ void Store::Replay() {
             if (agrees && n >= 2 && n >= 2u + b[1] + 4u) agrees = ReadU32(b + 2 + b[1]) == bodySize - 2u - b[1];
             if (!agrees && !reader.ZeroToEnd(pos + static_cast<int64_t>(kRecordHeaderSize)))
                 ThrowDamage(pos, "a record length that disagrees with its contents");
+            torn = "a record running past the end";
             break;
         }
         const uint8_t* rec = reader.At(pos, kRecordHeaderSize + bodySize);
         const uint8_t* body = rec + kRecordHeaderSize;
         const int64_t next = pos + static_cast<int64_t>(kRecordHeaderSize) + bodySize;
         if (RecordCrc(rec, body, bodySize) != crc) {
-            if (next == length || reader.ZeroToEnd(next)) break;  // the last record, torn
+            if (next == length || reader.ZeroToEnd(next)) {
+                torn = "the last record's checksum fails";
+                break;
+            }
             ThrowDamage(pos, "a record checksum mismatch");
         }
         ApplyRecord(pos, body, bodySize, last);
@@ -251,6 +270,8 @@ void Store::Replay() {
     }
 
     if (pos < length) {
+        // Recovered, but an acknowledged change may be among the bytes: say so.
+        WarnDropped(pos, length, torn, s.CanWrite());
         if (s.CanWrite()) {
             s.SetLength(pos);
             s.Flush();

@@ -15,7 +15,8 @@
 // record per change, [u32 length][u32 CRC-32][op][collection][BSON document or id].
 // Opening replays every record. A torn tail (a record running past the end, the last
 // record's checksum failing, or zero bytes to the end, as a crash while appending
-// leaves) is dropped and the stream cut back to the last whole record; any other bad
+// leaves) is dropped and the stream cut back to the last whole record, with a warning
+// on the engine log naming the offset and the bytes dropped; any other bad
 // record is damage: the constructor raises IOException naming its offset and the
 // stream is left as it was. Each change appends one record and flushes the stream
 // before it returns, so a process killed at any instant loses at most the change it

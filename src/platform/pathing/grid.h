@@ -19,6 +19,7 @@ namespace Norq::Platform::Pathing {
 class Grid {
 public:
     // `origin` is the world point of cell (0, 0)'s lower-left corner. Every cell walkable.
+    // ArgumentOutOfRangeException when (width + 2) x (height + 2) passes 2^31 - 1.
     Grid(int32_t width, int32_t height, float cellSize = 1.0f, MarletEngine::Vector3 origin = {});
 
     int32_t Width() const { return width_; }

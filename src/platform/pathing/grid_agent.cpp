@@ -32,12 +32,12 @@ void GridAgent::SetDestination(Vector3 v) {
     destination_ = v;
     destinationSet_ = true;
     searchPending_ = true;
+    arrivalReported_ = false;
 }
 
 void GridAgent::SearchPath() {
     searchPending_ = false;
     hasPath_ = false;
-    arrivalReported_ = false;
     stepValid_ = false;
     waypoints_.clear();
     lengthAfter_.clear();

@@ -5,9 +5,10 @@
 // Each frame while the may-move flag is on, Update runs the movement step (where the
 // agent would be after the frame, nothing applied) and then the apply step
 // (FinalizeMovement, overridable), then checks for arrival: OnTargetReached is called
-// once per path, after the apply step of the frame (or fast-forward pass) that brought
-// the agent to the path's end. A destination with no path leaves the agent without
-// one: remaining distance +infinity, no movement, no arrival.
+// once per destination (each SetDestination), after the apply step of the frame (or
+// fast-forward pass) that brought the agent to the path's end; searching the path again
+// does not call it again. A destination with no path leaves the agent without one:
+// remaining distance +infinity, no movement, no arrival.
 //
 // Movement is on the grid's x-y plane; the agent keeps its z.
 
@@ -66,7 +67,7 @@ protected:
     // Arrival at the end of the current path; nothing here.
     virtual void OnTargetReached() {}
     // Calls OnTargetReached when the path's end is reached and it was not yet called
-    // for this path. Touches nothing of the agent after the call.
+    // for this destination. Touches nothing of the agent after the call.
     void CheckArrival();
     // Destroyed, or no longer on an object.
     bool Gone() const;

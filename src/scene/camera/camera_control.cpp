@@ -1,7 +1,9 @@
 #include "scene/camera/camera_control.h"
 
 #include <cmath>
+#include <string>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/type_builder.h"
 #include "platform/engine/field_table.h"
 #include "platform/engine/time.h"
@@ -22,10 +24,11 @@ bool& CameraMotion() {
 }
 
 // Clamps to [lower, upper], lower bound tested first; an axis whose bounds crossed has
-// no room and stays at 0.
+// no room and stays at 0. An offset that is no number is held at the lower bound, so it
+// can never stick.
 float ClampAxis(float v, float lower, float upper) {
     if (lower > upper) return 0.0f;
-    if (v < lower) return lower;
+    if (!(v >= lower)) return lower;
     if (v > upper) return upper;
     return v;
 }
@@ -47,6 +50,12 @@ void CameraControl::SetIsCameraMotion(bool value) { CameraMotion() = value; }
 void CameraControl::ResetForTests() { CameraMotion() = false; }
 
 void CameraControl::Awake() {
+    // pow of a negative rate is NaN, and a rate above 1 speeds up for good: such a
+    // component takes no camera and pans nothing.
+    if (!(_decelerationRate >= 0.0f && _decelerationRate <= 1.0f))
+        throw System::ArgumentOutOfRangeException(
+            "_decelerationRate", "The damping rate _decelerationRate must be within [0, 1]; it is " +
+                                     std::to_string(_decelerationRate) + ".");
     _camera = GetComponent<MarletEngine::Camera>();
     _originPosition = GetTransform()->Position();
     if (!_camera) return;  // nothing to pan: the frame step does nothing
@@ -131,6 +140,8 @@ void CameraControl::Update() {
 }
 
 void CameraControl::SetRangeNormalized(Vector2 value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y))
+        throw System::ArgumentException("The range fractions must be finite numbers.", "value");
     _rangeNormalized = value;
     _localPosition.x = value.x * 2.0f * _moveLimit.x - _moveLimit.x;
     _localPosition.y = value.y * 2.0f * _moveLimit.y - _moveLimit.y;

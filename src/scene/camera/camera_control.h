@@ -5,7 +5,8 @@
 // never pan. While enabled, the camera moves only through this component.
 //
 // An axis whose activity range is smaller than half the view has no room to move: it
-// stays at its starting place (fraction 0.5).
+// stays at its starting place (fraction 0.5). A damping rate outside [0, 1] is refused
+// when the component wakes (ArgumentOutOfRangeException): it then pans nothing.
 
 #include <memory>
 
@@ -34,6 +35,7 @@ public:
     // right; y 0 at the lower bound, 1 at the upper.
     Vector2 RangeNormalized() const { return _rangeNormalized; }
     // Places the camera at those fractions at once (unclamped; the next frame clamps).
+    // ArgumentException for a fraction that is not finite; nothing changes then.
     void SetRangeNormalized(Vector2 value);
 
     // Read-outs for tools and tests.

@@ -69,8 +69,9 @@ void LoadingService::StopLeafFall() {
 }
 
 void LoadingService::ClearLeaf(const std::shared_ptr<LeafView>& leaf) {
-    if (!leaf) return;
-    if (MarletEngine::Alive(leaf->SceneObject)) leaf->SceneObject->SetActive(false);
+    // A leaf destroyed with its panel is gone for good: it is not queued.
+    if (!leaf || !MarletEngine::Alive(leaf->SceneObject)) return;
+    leaf->SceneObject->SetActive(false);
     leafQueue_.push_back(leaf);
 }
 
@@ -87,6 +88,8 @@ void LoadingService::Spawn() {
     if (!startPos_ || !endPos_) throw System::NullReferenceException();
     const auto start = startPos_->LocalPosition();
     const auto end = endPos_->LocalPosition();
+    // Leaves destroyed while they waited (their panel released) are dropped.
+    while (!leafQueue_.empty() && !MarletEngine::Alive(leafQueue_.front()->SceneObject)) leafQueue_.pop_front();
     if (!leafQueue_.empty()) {
         auto leaf = leafQueue_.front();
         leafQueue_.pop_front();

@@ -2,7 +2,8 @@
 // The falling leaves of the main loading screen: between LeafFall and StopLeafFall a
 // spawner on the toolbox's micro-routine queue sends a leaf from near the start marker
 // to the matching point near the end marker in 3 s, at random gaps. Finished leaves are
-// hidden and reused first in, first out; none is ever destroyed.
+// hidden and reused first in, first out; none is ever destroyed by the service, and a
+// leaf destroyed with its panel is dropped, never reused.
 
 #include <deque>
 #include <memory>

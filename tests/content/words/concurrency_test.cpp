@@ -5,6 +5,7 @@
 
 #include "content/words/illegal_word_detection.h"
 #include "content/words/word_helper.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/task.h"
 #include "platform/core/text.h"
 
@@ -48,6 +49,30 @@ TEST_F(DetectorThreads, AJobSeesAllOfAnInitsWordsOrNone) {
                 const size_t found = IllegalWordDetection::DetectIllegalWords(text).size();
                 if (found == kWords) return true;
                 if (found != 0 || published) return false;
+            }
+        }));
+    }
+    init.Wait();
+    for (auto& job : jobs) EXPECT_TRUE(job.Result());
+}
+
+TEST_F(DetectorThreads, AJobDuringTheFirstInitFailsBeforeItOrSeesAllOfIt) {
+    const std::vector<std::string> batch = Batch(u'一', 3000);
+    std::string text;
+    for (int i : {0, 1500, 2999}) text += batch[i] + "好";
+    constexpr size_t kWords = 3;
+
+    Task<> init = Task<>::Run([words = batch]() mutable { IllegalWordDetection::Init(words); });
+    std::vector<Task<bool>> jobs;
+    for (int j = 0; j < 8; ++j) {
+        jobs.push_back(Task<bool>::Run([text, init] {
+            for (;;) {
+                const bool published = init.IsCompleted();
+                try {
+                    return IllegalWordDetection::DetectIllegalWords(text).size() == kWords;
+                } catch (const System::InvalidOperationException&) {
+                    if (published) return false;  // built, yet not found
+                }
             }
         }));
     }

@@ -313,4 +313,41 @@ TEST_F(Detector, SameAsPlainScanOnRandomListsAndTexts) {
     }
 }
 
+// Lists that grow over many Inits of every size, their words sharing first units, so
+// the trie is copied into larger tables several times with its inner nodes renamed;
+// the texts draw on every earlier Init alike.
+TEST_F(Detector, SameAsPlainScanWhileTheListGrows) {
+    std::mt19937 rng(391);
+    auto word = [&] {
+        std::u32string w(1, U'一' + rng() % 16);
+        for (size_t n = rng() % 7; n > 0; --n) w.push_back(U'丁' + rng() % 400);
+        if (rng() % 50 == 0) w.push_back(U' ');  // never found, still listed
+        return w;
+    };
+    PlainScan plain;
+    std::vector<std::vector<std::u32string>> inits;
+    for (size_t batch : {1u, 3u, 40u, 700u, 2u, 5000u, 20000u, 10u, 1u}) {
+        std::vector<std::u32string>& listed = inits.emplace_back();
+        std::vector<std::string> words;
+        std::vector<std::u16string> plainWords;
+        for (size_t i = 0; i < batch; ++i) {
+            listed.push_back(word());
+            words.push_back(Utf8(listed.back()));
+            plainWords.push_back(ToUtf16(words.back()));
+        }
+        IllegalWordDetection::Init(words);
+        plain.Init(plainWords);
+        for (int t = 0; t < 60; ++t) {
+            std::u32string text;
+            while (text.size() < 60) {
+                const auto& from = inits[rng() % inits.size()];
+                text += rng() % 4 == 0 ? std::u32string(1, U'丁' + rng() % 400) : from[rng() % from.size()];
+            }
+            const std::string utf8 = Utf8(text);
+            SCOPED_TRACE(utf8);
+            ASSERT_EQ(IllegalWordDetection::DetectIllegalWords(utf8), plain.Detect(ToUtf16(utf8)));
+        }
+    }
+}
+
 }  // namespace

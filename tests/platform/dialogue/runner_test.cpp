@@ -151,10 +151,10 @@ TEST(DialogueRunner, CommandsGetTypedArgumentsAndFaultsAreLoggedWhileTheDialogue
     EXPECT_THAT(calls, ElementsAre("Move guard left 0.500000", "Net 123"));
     const Log errors = r.Errors();
     ASSERT_EQ(errors.size(), 4u);
-    EXPECT_EQ(errors[0], "Dialogue: node \"Start\": command \"Net\": argument 1 \"abc\" is not a 64-bit whole number.");
-    EXPECT_EQ(errors[1], "Dialogue: node \"Start\": command \"Move\": takes 3 arguments, not 1.");
-    EXPECT_EQ(errors[2], "Dialogue: node \"Start\": command \"Fly\": no handler is registered.");
-    EXPECT_THAT(errors[3], HasSubstr("Dialogue: node \"Start\": command \"Boom\" failed: "));
+    EXPECT_EQ(errors[0], "Dialogue: node \"Start\", step 3: command \"Net\": argument 1 \"abc\" is not a 64-bit whole number.");
+    EXPECT_EQ(errors[1], "Dialogue: node \"Start\", step 4: command \"Move\": takes 3 arguments, not 1.");
+    EXPECT_EQ(errors[2], "Dialogue: node \"Start\", step 5: command \"Fly\": no handler is registered.");
+    EXPECT_THAT(errors[3], HasSubstr("Dialogue: node \"Start\", step 6: command \"Boom\" failed: "));
     EXPECT_THAT(errors[3], HasSubstr("kaboom"));
     EXPECT_EQ(r.a->lines.at(0).Text, "after");
 }
@@ -181,7 +181,7 @@ TEST(DialogueRunner, VariablesAreDataNeverSyntax) {
     EXPECT_EQ(r.a->lines.at(0).Text, "你好，<<Net 1>>！");
     EXPECT_THAT(said, ElementsAre("<<Net 1>>", "<<<<Net 1>>>>"));
     EXPECT_EQ(nets, 0);
-    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\": command \"Net\": argument 1 \"1 2\" is not a 64-bit whole number."));
+    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\", step 3: command \"Net\": argument 1 \"1 2\" is not a 64-bit whole number."));
     EXPECT_EQ(r.a->lines.at(1).Text, "\"{$name}\" \" <<Say x>>");  // not read again
 }
 
@@ -189,7 +189,7 @@ TEST(DialogueRunner, AnUnsetVariableIsEmptyWithAnErrorLine) {
     Rig r(R"({"nodes": [{"name": "Start", "steps": [{"line": {"text": "[{$missing}]"}}]}]})");
     r.runner->StartDialogue("Start");
     EXPECT_EQ(r.a->lines.at(0).Text, "[]");
-    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\": the variable $missing is not set."));
+    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\", step 1: the variable $missing is not set."));
 }
 
 TEST(DialogueRunner, StopEndsWithoutCallingAnyView) {
@@ -318,6 +318,29 @@ TEST(DialogueRunner, ALoopThatNeverWaitsIsStopped) {
     EXPECT_THAT(r.Errors(), ElementsAre(HasSubstr("node \"Loop\": more than 100000 steps without waiting")));
 }
 
+TEST(DialogueRunner, ACommandFaultNamesItsStep) {
+    Rig r(R"({"nodes": [{"name": "A", "steps": [
+        {"command": ["Move", "guard", "1"]}, {"line": {"text": "x"}}, {"command": ["Move", "guard", "zz"]},
+        {"command": ["Move", "guard", "zz"]}]}]})");
+    r.runner->AddCommandHandler("Move", [](std::string, float) {});
+    r.runner->StartDialogue("A");
+    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"A\", step 3: command \"Move\": argument 2 \"zz\" is not a number.",
+                                        "Dialogue: node \"A\", step 4: command \"Move\": argument 2 \"zz\" is not a number."));
+}
+
+TEST(DialogueRunner, ACommandFaultRepeatedByALoopIsOneLineWithItsCount) {
+    Rig r(R"({"nodes": [{"name": "Loop", "steps": [
+        {"command": ["Move", "guard", "zz"]}, {"command": ["Fly"]}, {"jump": "Loop"}]}]})");
+    r.runner->AddCommandHandler("Move", [](std::string, float) {});
+    r.runner->StartDialogue("Loop");
+    EXPECT_FALSE(r.runner->IsDialogueRunning());
+    EXPECT_THAT(r.Errors(),
+                ElementsAre("Dialogue: node \"Loop\", step 1: command \"Move\": argument 2 \"zz\" is not a number "
+                            "(33334 times).",
+                            "Dialogue: node \"Loop\", step 2: command \"Fly\": no handler is registered (33333 times).",
+                            HasSubstr("node \"Loop\": more than 100000 steps without waiting")));
+}
+
 TEST(DialogueRunner, StartingWithoutAProgramOrANodeWritesAnErrorLine) {
     Rig r(kTwoLines);
     r.runner->StartDialogue("Nowhere");
@@ -362,7 +385,7 @@ TEST(DialogueRunner, MethodHandlersTakeAnyNumberOfArguments) {
     r.runner->AddCommandHandler("Next", target, &CommandTarget::Next);
     r.runner->StartDialogue("Start");
     EXPECT_THAT(target->calls, ElementsAre("guard/npc_guard//left", "next"));
-    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\": command \"Next\": takes 0 arguments, not 1."));
+    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\", step 3: command \"Next\": takes 0 arguments, not 1."));
 }
 
 TEST(DialogueRunner, AMethodHandlerOfAnObjectThatIsGoneWritesAnErrorLine) {
@@ -396,7 +419,7 @@ TEST(DialogueRunner, AHandlerMayRemoveOrReplaceItselfWhileItRuns) {
     r.runner->StartDialogue("Start");
     EXPECT_THAT(calls, ElementsAre("once", "first x", "second y"));
     EXPECT_FALSE(r.runner->HasCommandHandler("Once"));
-    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\": command \"Once\": no handler is registered."));
+    EXPECT_THAT(r.Errors(), ElementsAre("Dialogue: node \"Start\", step 2: command \"Once\": no handler is registered."));
 }
 
 TEST(DialogueRunner, AnInterruptAsksTheViewsStillOnTheLineToFinishIt) {

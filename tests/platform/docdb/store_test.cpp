@@ -11,6 +11,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/docdb/document_database.h"
+#include "platform/log/engine_log.h"
 #include "store_fixture.h"
 
 using namespace Norq::Platform::DocDb;
@@ -192,6 +193,60 @@ TEST(DocDbStore, ZeroBytesToTheEndAreATornTail) {
         DocumentDatabase db(stream);
         EXPECT_EQ(StateOf(db), h.states[c.changes]);
         EXPECT_EQ(stream->Length(), h.ends[c.changes]);
+    }
+}
+
+TEST(DocDbStore, ADroppedTailIsLoggedWithItsOffsetAndSize) {
+    const History h = WriteHistory();
+    const int64_t lastStart = h.ends[h.ends.size() - 2];
+    const int64_t end = h.ends.back();
+    std::vector<uint8_t> flipped = h.bytes;
+    flipped.back() ^= 0x5A;
+    std::vector<uint8_t> zeros = h.bytes;
+    zeros.resize(zeros.size() + 300);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool writable;
+    };
+    const std::string last = std::to_string(lastStart);
+    const std::string lastSize = std::to_string(end - lastStart);
+    const std::string kept = "; the records before them are kept";
+    const Case cases[] = {
+        {"whole", h.bytes, true},
+        {"last record's checksum", flipped, true},
+        {"cut inside the last record", std::vector<uint8_t>(h.bytes.begin(), h.bytes.end() - 3), true},
+        {"zeros after the last record", zeros, true},
+        {"read-only", std::vector<uint8_t>(h.bytes.begin(), h.bytes.end() - 3), false},
+        {"header cut short", std::vector<uint8_t>(h.bytes.begin(), h.bytes.begin() + 5), true},
+    };
+    const std::string expected[] = {
+        "",
+        "The document store drops the " + lastSize + " bytes from offset " + last +
+            " to its end (the last record's checksum fails)" + kept + ".",
+        "The document store drops the " + std::to_string(end - 3 - lastStart) + " bytes from offset " + last +
+            " to its end (a record running past the end)" + kept + ".",
+        "The document store drops the 300 bytes from offset " + std::to_string(end) +
+            " to its end (zero bytes, never written)" + kept + ".",
+        "The document store drops the " + std::to_string(end - 3 - lastStart) + " bytes from offset " + last +
+            " to its end (a record running past the end)" + kept + ", the bytes stay in the read-only stream.",
+        "The document store drops the 5 bytes from offset 0 to its end (a store header cut short)" + kept + ".",
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        Norq::Platform::ScopedLogCapture capture;
+        std::shared_ptr<MemoryStream> stream =
+            cases[i].writable ? StreamOf(cases[i].bytes) : std::make_shared<MemoryStream>(cases[i].bytes, false);
+        DocumentDatabase db(stream);
+        std::vector<std::string> warnings;
+        for (const auto& line : capture.Sink().Lines()) {
+            if (line.channel == Norq::Platform::LogChannel::Warning) warnings.push_back(line.text);
+        }
+        if (expected[i].empty()) {
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{expected[i]});
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/exceptions.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -118,6 +120,14 @@ TEST(Grid, SamePathEveryTime) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(g.FindPath(0, 0, 8, 4, again));
         EXPECT_EQ(again, first);
+    }
+}
+
+TEST(Grid, SizesWhosePaddedCellsOverflowAreRefused) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // The cells are kept with a border one cell wide; every index must stay 32-bit.
+    for (auto [w, h] : {std::pair{kMax, 1}, std::pair{1, kMax}, std::pair{46341, 46341}, std::pair{kMax / 3, 2}}) {
+        EXPECT_THROW(Grid(w, h), System::ArgumentOutOfRangeException) << w << " x " << h;
     }
 }
 

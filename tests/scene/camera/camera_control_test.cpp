@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "platform/core/exceptions.h"
 #include "platform/engine/frame_driver.h"
+#include "platform/engine/unhandled_error.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -227,6 +232,54 @@ TEST(CameraControl, TouchHandlingOffStillCoastsAndClamps) {
     s.Flick({100, 0}, 2, 0.02f);
     EXPECT_NEAR(s.At().x, -0.5f, 1e-5f);
     EXPECT_FALSE(CameraControl::IsCameraMotion());
+}
+
+TEST(CameraControl, ANonFiniteOffsetIsRefusedAndNeverSticks) {
+    CameraScene s({5.9f, 10.6f});  // bounds x +-0.5, y +-1
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Vector2 bad : {Vector2(nan, 0.5f), Vector2(0.5f, nan), Vector2(inf, 0.5f), Vector2(0.5f, -inf)}) {
+        EXPECT_THROW(s.control->SetRangeNormalized(bad), System::ArgumentException);
+        EXPECT_EQ(s.control->RangeNormalized(), Vector2(0.5f, 0.5f));  // nothing changed
+        EXPECT_EQ(s.At(), Vector3(0, 0, -10));
+    }
+    // An offset that is not a number (from stored scene data) is held at a bound.
+    s.control->_localPosition = Vector3(nan, nan, 0);
+    s.driver.Step(0.02f);
+    EXPECT_TRUE(std::isfinite(s.At().x) && std::isfinite(s.At().y));
+    s.Flick({100, 0}, 1, 0.02f);
+    EXPECT_TRUE(std::isfinite(s.At().x) && std::isfinite(s.At().y));
+    EXPECT_TRUE(std::isfinite(s.control->RangeNormalized().x));
+}
+
+TEST(CameraControl, ADampingRateOutsideZeroToOneIsRefusedAtWake) {
+    for (float rate : {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        Platform::VirtualFrameDriver driver;
+        std::vector<std::string> reports;
+        Platform::UnhandledError::SetHook([&](std::exception_ptr e) { reports.push_back(System::ExceptionMessage(e)); });
+        auto o = SceneObject::Create("Main Camera");
+        o->GetTransform()->SetPosition({0, 0, -10});
+        o->SetActive(false);
+        auto camera = o->AddComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(9.6f);
+        auto control = o->AddComponent<CameraControl>();
+        control->_cameraActivityRange = {100, 100};
+        control->_decelerationRate = rate;
+        o->SetActive(true);
+        Platform::UnhandledError::SetHook(nullptr);
+        ASSERT_EQ(reports.size(), 1u) << rate;
+        EXPECT_NE(reports[0].find("_decelerationRate"), std::string::npos) << reports[0];
+        // Refused: the component pans nothing, and the camera never becomes NaN.
+        InputInjector::TouchDown(0, kCentre);
+        driver.Step(0.02f);
+        InputInjector::TouchMove(0, kCentre + Vector2(100, 0));
+        driver.Step(0.02f);
+        InputInjector::TouchUp(0);
+        driver.StepFrames(3, 0.02f);
+        EXPECT_EQ(camera->GetTransform()->Position(), Vector3(0, 0, -10)) << rate;
+        Object::DestroyImmediate(o);
+    }
 }
 
 }  // namespace

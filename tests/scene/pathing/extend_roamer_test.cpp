@@ -113,6 +113,26 @@ TEST(ExtendRoamer, ArrivalRestoresBaseSpeedAndCallsBack) {
     EXPECT_EQ(s.ScaleX(), -1);
 }
 
+TEST(ExtendRoamer, ArrivalIsOncePerDestinationWhateverSearchesFollow) {
+    RoamerScene s;
+    s.roamer->onTargetReached = [&] { ++s.arrivals; };
+    s.GoRight();
+    s.driver.StepFrames(10, 0.25f);
+    ASSERT_EQ(s.arrivals, 1);
+    // Each of these searches the path again to the same destination.
+    s.roamer->SpeedUpMove(1);
+    s.driver.StepFrames(4, 0.25f);
+    s.roamer->Simulation(0.5f);
+    s.driver.StepFrames(4, 0.25f);
+    s.roamer->SearchPath();
+    s.driver.StepFrames(2, 0.25f);
+    EXPECT_EQ(s.arrivals, 1);
+    // A new destination is a new arrival.
+    s.roamer->SetDestination({0.5f, 0.5f, 0});
+    s.driver.StepFrames(10, 0.25f);
+    EXPECT_EQ(s.arrivals, 2);
+}
+
 TEST(ExtendRoamer, SpeedUpMoveOfZeroOnlyRestoresTheBaseSpeed) {
     RoamerScene s;
     s.roamer->SetMaxSpeed(9);

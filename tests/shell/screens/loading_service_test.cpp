@@ -121,6 +121,34 @@ TEST(LoadingServiceTest, FinishedLeavesAreReusedOldestFirst) {
     rig.service->StopLeafFall();
 }
 
+TEST(LoadingServiceTest, DestroyedLeavesAreDroppedNeverReused) {
+    LeavesRig rig;
+    rig.random->doubles = {0.5, 0.0};  // a leaf each pass
+    rig.service->LeafFall();
+    rig.Frames(27);
+    const auto first = rig.Leaves();
+    ASSERT_EQ(first.size(), 3u);
+    rig.service->StopLeafFall();
+    rig.Frames(155);
+    ASSERT_EQ(rig.service->leafQueue().size(), 3u);
+    // Falling again: the oldest leaf flies; then the loading panel is released and its
+    // leaves go with it, the one in flight and the two queued.
+    rig.service->LeafFall();
+    rig.Frames(25);
+    ASSERT_EQ(rig.service->leafQueue().size(), 2u);
+    for (const auto& leaf : first) MarletEngine::Object::DestroyImmediate(leaf);
+    rig.Frames(2);  // two spawns
+    EXPECT_TRUE(rig.service->leafQueue().empty());
+    const auto made = rig.Leaves();
+    ASSERT_EQ(made.size(), 2u);  // new, live copies
+    for (const auto& leaf : made) EXPECT_TRUE(leaf->ActiveSelf());
+    rig.service->StopLeafFall();
+    rig.Frames(160);  // the leaf destroyed in flight never comes back
+    ASSERT_EQ(rig.service->leafQueue().size(), 2u);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(rig.service->leafQueue()[i]->SceneObject, made[i]);
+    EXPECT_TRUE(rig.errors.empty());
+}
+
 TEST(LoadingServiceTest, StopBeforeAnyFallDoesNothing) {
     LeavesRig rig;
     rig.service->StopLeafFall();
