@@ -1,6 +1,7 @@
 #include "network/tessel/k_channel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "network/stream/data_stream.h"
 #include "network/tessel/k_service.h"
@@ -77,7 +78,7 @@ void KChannel::CreateKcp(uint32_t conversation) {
     _kcp->SetNoDelay(1, 10, 2, true);
     _kcp->SetWindowSize(kWindow, kWindow);
     _kcp->SetMtu(kKcpMtu);
-    _kcp->SetDeadLink(40);
+    _kcp->SetDeadLink(DeadLinkTransmissions);
     _maxMessageSize = ReliableMaxMessageSize(kWindow);
 }
 
@@ -112,9 +113,22 @@ void KChannel::Update(uint32_t now) {
         if (!isAccept_) SendHandshake(now);
         return;
     }
+    if (std::exchange(heard_, false)) lastReceive_ = now;
+    if (std::exchange(spoke_, false)) lastOutput_ = now;
+    if (now - lastReceive_ >= ReceiveTimeout) {
+        NorqLog::Error(Format("kcp 接收超时: id={0} {1}ms未收到数据", id_, ReceiveTimeout));
+        OnError(kErrorTimedOut);
+        return;
+    }
+    if (now - lastOutput_ >= KeepAliveInterval) _kcp->AskWindow();
     _kcp->Update(now);
     if (outputFailed_) {
         ReportOutputFailure();
+        return;
+    }
+    if (_kcp->IsDeadLink()) {
+        NorqLog::Error(Format("kcp 链路失效: id={0} 一个分片重传{1}次未确认", id_, DeadLinkTransmissions));
+        OnError(kErrorTimedOut);
         return;
     }
     _service->AddToUpdate(_kcp->Check(now), id_);
@@ -123,6 +137,8 @@ void KChannel::Update(uint32_t now) {
 void KChannel::OnConnected() {
     if (id_ == 0 || isConnected_) return;
     isConnected_ = true;
+    // The reply (or the first Data) just came: the peer's silence counts from here.
+    lastReceive_ = lastOutput_ = _service->TimeNow();
     _service->AddToUpdate(0, id_);
     NorqLog::Debug(Format("kcp 连接成功: id={0} remoteId={1}", id_, remoteId_));
     // The conversation is the server's channel id on both sides.
@@ -136,7 +152,8 @@ void KChannel::OnConnected() {
 // Called by the service, which holds the channel and itself across the call.
 void KChannel::Receive(std::span<const uint8_t> segment) {
     if (id_ == 0 || !_kcp) return;
-    _kcp->Input(segment);
+    // Only a packet the core takes (of this conversation, well formed) shows the peer alive.
+    if (_kcp->Input(segment) >= 0) heard_ = true;
     while (id_ != 0) {
         const int n = _kcp->PeekSize();
         if (n < 0) break;
@@ -170,6 +187,7 @@ void KChannel::OnKcpOutput(const uint8_t* bytes, size_t count) {
         stream.WriteByte(static_cast<uint8_t>(KcpProtocolType::Data));
         stream.WriteUInt(remoteId_);
         _socket->SendTo(header, std::span<const uint8_t>(bytes, count), remoteEndPoint_);
+        spoke_ = true;
         const size_t length = count + kDataHeaderSize;
         if (length > kMaxDatagramSize) {
             NorqLog::Error(Format("kcp发送数据: id={0} size={1} mtu={2}", id_, static_cast<uint64_t>(length), 1200));

@@ -34,6 +34,13 @@ public:
     static constexpr size_t MaxWaitSend = 10001;
     static constexpr uint32_t HandshakeInterval = 300;
     static constexpr uint32_t HandshakeTimeout = 30000;
+    // A connected channel that hears nothing from its peer for this long fails with
+    // 10060, as does one whose core gives up on a segment (its dead-link state).
+    static constexpr uint32_t ReceiveTimeout = 10000;
+    // A connected channel that has sent nothing for this long asks the peer's core for
+    // its window, which any peer answers: an idle link stays alive on both ends.
+    static constexpr uint32_t KeepAliveInterval = 1000;
+    static constexpr uint32_t DeadLinkTransmissions = 40;
 
     // A client channel sends its first handshake request at once.
     KChannel(uint32_t id, std::shared_ptr<IDatagramSocket> socket, const IPEndPoint& remoteEndPoint, KService* service,
@@ -93,6 +100,12 @@ private:
     int32_t _maxMessageSize;
     int32_t error_ = 0;
     bool outputFailed_ = false;
+    // The update times by which the core last took a packet from the peer and last
+    // sent one; the flags mark either since the previous update (no clock per packet).
+    uint32_t lastReceive_ = 0;
+    uint32_t lastOutput_ = 0;
+    bool heard_ = false;
+    bool spoke_ = false;
 };
 
 }  // namespace Tessel::Transport

@@ -390,6 +390,8 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
         }
         channel->SetRemoteId(a);
         channel->OnConnected();
+        // The queued frames went out first; a listener may close the channel or the service.
+        OnClientChannelConnected(b);
         return;
     }
     if (!isServer_) {

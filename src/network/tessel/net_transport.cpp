@@ -45,6 +45,10 @@ void NetTransport::CreateConnect(const std::string& host, uint16_t port) {
     std::array<uint8_t, 4> bytes;
     std::memcpy(bytes.data(), &resolved->sin_addr.s_addr, bytes.size());
     currentChannelId_ = Connect(IPEndPoint(IPAddress(bytes), port));
+}
+
+void NetTransport::OnClientChannelConnected(uint32_t channelId) {
+    if (channelId != currentChannelId_) return;
     if (auto handler = onConnect_) handler();
 }
 

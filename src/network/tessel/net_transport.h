@@ -50,10 +50,11 @@ public:
     void Send(std::span<const uint8_t> frame) override;
     // The largest message of a channel.
     size_t MaxFrameSize() const override;
-    // Resolves the host (the first IPv4 address) and opens a new client channel; raises
-    // OnConnect at once, so frames sent from then on wait in the channel until the
-    // handshake is done. A previous current channel is closed first (its Disconnect
-    // datagrams go out) without its end reaching the listeners.
+    // Resolves the host (the first IPv4 address) and opens a new client channel. Frames
+    // sent from then on wait in the channel; OnConnect is raised when the server answers
+    // the handshake, after they went out. An unanswered handshake ends in OnError
+    // (10060) and OnDisconnected. A previous current channel is closed first (its
+    // Disconnect datagrams go out) without its end reaching the listeners.
     void CreateConnect(const std::string& host, uint16_t port) override;
     // Closes the current channel, if any.
     void Disconnect() override;
@@ -76,6 +77,8 @@ public:
 protected:
     NetTransport();
     void SetCurrentChannelId(uint32_t id) { currentChannelId_ = id; }
+    // A client channel's handshake was answered: OnConnect when it is the current one.
+    void OnClientChannelConnected(uint32_t channelId);
 
 private:
     void OnChannelData(uint32_t channelId, std::span<const uint8_t> message);

@@ -421,6 +421,8 @@ void Kcp::ApplyFastAcks() {
     skips_.clear();
 }
 
+void Kcp::AskWindow() { probe_ |= kAskSend; }
+
 void Kcp::Flush() {
     if (!updated_) return;
     uint32_t current = current_;

@@ -97,6 +97,9 @@ public:
     uint32_t Check(uint32_t now) const;
     // Sends acks, window probes, new and due segments now (after the first Update).
     void Flush();
+    // Asks the peer for its window in the next flush; any peer's core answers at once,
+    // so an idle link can prove it is alive.
+    void AskWindow();
 
     uint32_t Conversation() const { return conv_; }
     uint32_t Mtu() const { return mtu_; }

@@ -135,7 +135,9 @@ struct Connected : Pair {
     IPEndPoint clientAt{IPAddress::Any, 0};
     RawPeer stranger{wire, IPEndPoint(kStrangerHost, 9000)};
 
-    Connected() {
+    // idleBefore: ms the services run with no channel before the client connects.
+    explicit Connected(uint64_t idleBefore = 0) {
+        wire.Advance(idleBefore);
         clientId = client->Connect(kServerAt);
         client->Send(clientId, Message(1, 4), 1);
         EXPECT_TRUE(RunUntil([&] { return serverEvents.messages.size() == 1; }));
@@ -230,8 +232,8 @@ TEST(TesselPeers, LateCopyOfARequestLeavesTheConnectionItOpenedAlone) {
     c.Pass();
     EXPECT_EQ(c.server->PendingAcceptCount(), 0u);
     EXPECT_TRUE(c.log.Contains("握手请求: 通道已连接"));
-    c.Pass(30000);
-    c.Pass();
+    // Past the accept time-out, the link kept alive meanwhile.
+    for (int i = 0; i < 3001; ++i) c.Pass();
     EXPECT_TRUE(c.clientEvents.seen.empty());
     EXPECT_TRUE(c.serverEvents.seen.empty());
     c.client->Send(c.clientId, Message(2, 2), 1);
@@ -579,10 +581,11 @@ TEST(TesselService, EmptyMessageFailsTheReceivingChannelWith10052) {
 
 // The service clock wraps at 2^32 ms; channel timers keep their order across it.
 TEST(TesselService, TimersKeepRunningAcrossTheClockWrap) {
-    Connected c;
-    c.wire.Advance((uint64_t{1} << 32) - c.wire.Now() - 200);
-    c.Pass();
-    c.Pass();
+    Connected c((uint64_t{1} << 32) - 300);
+    EXPECT_GT(c.client->TimeNow(), 0xFFFFFF00u - 100);
+    // Across the wrap with the link idle: only the channels' timers keep it alive.
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->TimeNow() < 0x80000000u; }, 100));
+    for (int i = 0; i < 200; ++i) c.Pass();
     for (int i = 0; i < 50; ++i) c.client->Send(c.clientId, Message(static_cast<uint8_t>(i), 2000), 1);
     ASSERT_TRUE(c.RunUntil([&] { return c.serverEvents.messages.size() == 51; }, 200));
     EXPECT_LT(c.client->TimeNow(), 10000u);

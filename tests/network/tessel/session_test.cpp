@@ -91,13 +91,17 @@ struct SessionOverTessel : ::testing::Test {
     }
 };
 
-TEST_F(SessionOverTessel, ConnectCompletesAtOnceOnANewChannel) {
+TEST_F(SessionOverTessel, ConnectCompletesWhenTheHandshakeIsAnswered) {
     auto connect = session->Connect("127.0.0.1", server->LocalPort());
-    EXPECT_EQ(OutcomeOf(connect), "ok");
-    EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
-    EXPECT_TRUE(session->IsConnect());
+    EXPECT_EQ(OutcomeOf(connect), "pending");
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(session->IsConnect()) << "connecting";
     EXPECT_NE(transport->CurrentChannelId(), 0u);
     EXPECT_TRUE(atServer.empty());
+    ASSERT_TRUE(RunUntil([&] { return connect.IsCompleted(); }));
+    EXPECT_EQ(OutcomeOf(connect), "ok");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
+    EXPECT_EQ(atServer.front()[0], 1) << "the server had the handshake request";
 }
 
 TEST_F(SessionOverTessel, FrameSentRightAfterConnectArrivesAfterTheHandshakeAndACallIsAnswered) {

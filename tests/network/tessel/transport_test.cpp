@@ -84,12 +84,15 @@ struct AdapterRig : ::testing::Test {
     }
 };
 
-TEST_F(AdapterRig, CreateConnectRaisesOnConnectAtOnceOnANewChannel) {
+TEST_F(AdapterRig, CreateConnectRaisesOnConnectOnlyWhenTheHandshakeIsAnswered) {
     EXPECT_EQ(client->CurrentChannelId(), 0u);
     client->CreateConnect("127.0.0.1", Port());
-    EXPECT_EQ(seen, (std::vector<std::string>{"connect"}));
+    EXPECT_TRUE(seen.empty()) << "nothing has come back yet";
     EXPECT_NE(client->CurrentChannelId(), 0u);
-    EXPECT_TRUE(atServer.empty()) << "nothing has come back yet";
+    ASSERT_TRUE(RunUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"connect"}));
+    ASSERT_FALSE(atServer.empty());
+    EXPECT_EQ(atServer.front()[0], 1) << "the server had the handshake request";
 }
 
 TEST_F(AdapterRig, FrameSentRightAfterCreateConnectReachesTheServerAfterTheHandshake) {
@@ -170,18 +173,21 @@ TEST_F(AdapterRig, DisconnectEndsTheCurrentChannelOnceAndAListenerMayConnectAgai
         if (std::exchange(again, false)) client->CreateConnect("127.0.0.1", Port());
     });
     client->Disconnect();
-    EXPECT_EQ(seen, (std::vector<std::string>{"connect", "disconnected", "connect"}));
-    // The attempt the listener made stays current.
+    EXPECT_EQ(seen, (std::vector<std::string>{"connect", "disconnected"}));
+    // The attempt the listener made stays current and connects.
     EXPECT_NE(client->CurrentChannelId(), 0u);
     EXPECT_NE(client->CurrentChannelId(), first);
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen.back(), "connect");
     ASSERT_TRUE(RunUntil([&] { return std::count(atServer.begin(), atServer.end(), Disconnect(serverChannel, 0)) == 3; }));
 }
 
 TEST_F(AdapterRig, SecondCreateConnectClosesThePreviousChannelWithoutReportingItsEnd) {
     const uint32_t serverChannel = Connected();
     client->CreateConnect("127.0.0.1", Port());
-    EXPECT_EQ(seen, (std::vector<std::string>{"connect", "connect"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"connect"}));
     ASSERT_TRUE(RunUntil([&] { return std::count(atServer.begin(), atServer.end(), Disconnect(serverChannel, 0)) == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));
     // The new channel carries the next frames (the server sees a second client).
     Hotfix::C2G_Login login;
     Norq::XRandom send(MessageFrame::DefaultMaskSeed);
