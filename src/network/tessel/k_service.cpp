@@ -51,6 +51,7 @@ KService::KService(Settings settings)
       socketFactory_(settings.SocketFactory ? std::move(settings.SocketFactory) : UdpSocketFactory()),
       idSource_(settings.IdSource ? std::move(settings.IdSource) : OsRandomIds()),
       maxPendingAccepts_(settings.MaxPendingAccepts),
+      maxPendingPerAddress_(settings.MaxPendingAcceptsPerAddress),
       _cache(kMaxDatagramSize),
       sendBuffer_(kMaxDatagramSize),
       _startTime(clock_()),
@@ -118,15 +119,13 @@ std::shared_ptr<KChannel> KService::CreateChannel(const IPEndPoint& remote, bool
 
 namespace {
 
+// The channel's entry: under its key, or found by value when its RemoteId was changed
+// by hand since.
 template <class Map>
-void EraseChannel(Map& map, const typename Map::key_type& key, const KChannel& channel) {
+typename Map::iterator FindChannel(Map& map, const typename Map::key_type& key, const KChannel& channel) {
     auto found = map.find(key);
-    if (found != map.end() && &*found->second == &channel) {
-        map.erase(found);
-        return;
-    }
-    // Its RemoteId was changed by hand since.
-    std::erase_if(map, [&](const auto& entry) { return &*entry.second == &channel; });
+    if (found != map.end() && &*found->second == &channel) return found;
+    return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return &*entry.second == &channel; });
 }
 
 }  // namespace
@@ -136,10 +135,20 @@ void KService::DropPending(const KChannel& channel) {
     const PendingKey key{channel.RemoteEndPoint(), channel.RemoteId()};
     // A server channel is pending until it connects.
     if (channel.IsConnected()) {
-        EraseChannel(acceptedChannels_, key, channel);
+        if (auto it = FindChannel(acceptedChannels_, key, channel); it != acceptedChannels_.end()) {
+            acceptedChannels_.erase(it);
+        }
     } else {
-        EraseChannel(_waitAcceptChannels, key, channel);
+        if (auto it = FindChannel(_waitAcceptChannels, key, channel); it != _waitAcceptChannels.end()) {
+            ErasePending(it);
+        }
     }
+}
+
+void KService::ErasePending(PendingMap::iterator entry) {
+    auto count = pendingPerAddress_.find(entry->first.endpoint.Address());
+    if (count != pendingPerAddress_.end() && --count->second == 0) pendingPerAddress_.erase(count);
+    _waitAcceptChannels.erase(entry);
 }
 
 void KService::RemoveChannel(uint32_t channelId) {
@@ -230,6 +239,7 @@ void KService::Stop() {
     handles_.clear();
     lastChannel_.reset();
     _waitAcceptChannels.clear();
+    pendingPerAddress_.clear();
     acceptedChannels_.clear();
     _timeoutChannels.clear();
     if (_socket) _socket->Close();
@@ -411,6 +421,11 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
             Dropped("等待连接数已满", from);
             return;
         }
+        auto perAddress = pendingPerAddress_.find(from.Address());
+        if (perAddress != pendingPerAddress_.end() && perAddress->second >= maxPendingPerAddress_) {
+            Dropped("同一地址等待连接数已满", from);
+            return;
+        }
         channel = CreateChannel(from, true);
         if (!channel) {
             Dropped("已达最大连接数量", from);
@@ -418,6 +433,7 @@ void KService::HandleHandshake(DataStream& stream, size_t size, const IPEndPoint
         }
         channel->SetRemoteId(a);
         _waitAcceptChannels.emplace(PendingKey{from, a}, channel);
+        ++pendingPerAddress_[from.Address()];
     }
     auto reply = std::span<uint8_t>(sendBuffer_).first(kHandshakeReplySize);
     DataStream out(reply);

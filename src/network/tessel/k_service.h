@@ -49,6 +49,9 @@ public:
         ChannelIdSource IdSource;             // empty: OsRandomIds
         // Server channels waiting for their first Data; requests beyond are dropped.
         size_t MaxPendingAccepts = 1024;
+        // The same, per source address: a flood from one address (any ports) cannot
+        // take the table from the others.
+        size_t MaxPendingAcceptsPerAddress = 8;
     };
 
     KService();
@@ -124,6 +127,7 @@ private:
     DatagramSocketFactory socketFactory_;
     ChannelIdSource idSource_;
     size_t maxPendingAccepts_;
+    size_t maxPendingPerAddress_;
 
     std::shared_ptr<IDatagramSocket> _socket;
     bool isServer_ = false;
@@ -151,7 +155,10 @@ private:
             return std::hash<IPEndPoint>()(k.endpoint) * 31 + std::hash<uint32_t>()(k.clientId);
         }
     };
-    std::unordered_map<PendingKey, std::shared_ptr<KChannel>, PendingKeyHash> _waitAcceptChannels;
+    using PendingMap = std::unordered_map<PendingKey, std::shared_ptr<KChannel>, PendingKeyHash>;
+    void ErasePending(PendingMap::iterator entry);
+    PendingMap _waitAcceptChannels;
+    std::unordered_map<IPAddress, size_t> pendingPerAddress_;  // entries of _waitAcceptChannels
     // Connected server channels by the same key: a late copy of a request must not open
     // a second channel, whose accept time-out would close the client's live one.
     std::unordered_map<PendingKey, const KChannel*, PendingKeyHash> acceptedChannels_;

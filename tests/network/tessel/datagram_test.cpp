@@ -293,3 +293,74 @@ INSTANTIATE_TEST_SUITE_P(Errors, TesselClose,
 
 }  // namespace
 }  // namespace Tessel::Transport::Testing
+
+namespace Tessel::Transport::Testing {
+namespace {
+
+// A KCP segment without data from the peer's core (conversation 7, the raw peer's
+// server id): cmd 84 tells its window, 83 asks for ours. una 0: it acknowledges nothing.
+Bytes PeerSegment(uint32_t toId, uint8_t cmd) {
+    return Cat({{4}, Le32(toId), Le32(7), {cmd, 0, 0, 1}, Le32(0), Le32(0), Le32(0), Le32(0)});
+}
+size_t CountProbes(const std::vector<Bytes>& datagrams, uint8_t cmd) {
+    return std::count_if(datagrams.begin(), datagrams.end(),
+                         [cmd](const Bytes& d) { return d.size() == 5 + 24 && d[0] == 4 && d[9] == cmd; });
+}
+
+// An idle connected channel asks the peer's core for its window once a second (any
+// KCP peer answers); with no answer it fails with 10060 after 10 s and tells the peer.
+TEST(TesselLiveness, SilentPeerFailsAConnectedChannelWith10060After10SecondsOfProbes) {
+    Rig rig;
+    const uint32_t id = rig.ConnectToPeer(7);
+    std::vector<Bytes> sent;
+    for (uint32_t t = 10; t < KChannel::ReceiveTimeout; t += 10) {
+        rig.Pass(10);
+        for (auto& d : rig.peer.Take()) sent.push_back(std::move(d));
+    }
+    EXPECT_TRUE(rig.events.seen.empty());
+    EXPECT_GE(CountProbes(sent, 83), 9u);
+    EXPECT_LE(CountProbes(sent, 83), 10u);
+    rig.Pass(10);
+    EXPECT_EQ(rig.events.seen, (std::vector<std::string>{"error 1 10060", "closed 1"}));
+    EXPECT_EQ(rig.service->Get(id), nullptr);
+    EXPECT_EQ(rig.peer.Take(), std::vector<Bytes>(3, Disconnect(7, 10060)));
+    EXPECT_TRUE(rig.log.Contains("kcp 接收超时"));
+}
+
+TEST(TesselLiveness, AnsweredProbesKeepAnIdleChannelAndAPeerProbeIsAnswered) {
+    Rig rig;
+    const uint32_t id = rig.ConnectToPeer(7);
+    for (int second = 0; second < 60; ++second) {
+        rig.FromPeer(PeerSegment(id, 84));
+        for (int i = 0; i < 100; ++i) rig.Pass(10);
+        rig.peer.Take();
+    }
+    EXPECT_TRUE(rig.events.seen.empty());
+    // The peer's own probe is answered by the core in its next flush.
+    rig.FromPeer(PeerSegment(id, 83));
+    rig.Pass(10);
+    rig.Pass(10);
+    EXPECT_GE(CountProbes(rig.peer.Take(), 84), 1u);
+}
+
+// A peer that still answers probes but never acknowledges a message: the core's
+// dead-link state fails the channel with 10060 once a segment was sent 40 times.
+TEST(TesselLiveness, MessageNeverAcknowledgedFailsTheChannelWhenTheCoreCallsTheLinkDead) {
+    Rig rig;
+    const uint32_t id = rig.ConnectToPeer(7);
+    rig.service->Send(id, Bytes{1, 2, 3}, 1);
+    uint64_t waited = 0;
+    while (rig.events.seen.empty() && waited < 3600 * 1000) {
+        if (waited % 1000 == 0) rig.FromPeer(PeerSegment(id, 84));
+        rig.Pass(100);
+        waited += 100;
+        rig.peer.Take();
+    }
+    EXPECT_EQ(rig.events.seen, (std::vector<std::string>{"error 1 10060", "closed 1"}));
+    EXPECT_TRUE(rig.log.Contains("kcp 链路失效"));
+    EXPECT_FALSE(rig.log.Contains("kcp 接收超时"));
+    EXPECT_GT(waited, KChannel::ReceiveTimeout);
+}
+
+}  // namespace
+}  // namespace Tessel::Transport::Testing

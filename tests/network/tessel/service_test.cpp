@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "network/tessel/kcp_protocol.h"
 #include "platform/core/exceptions.h"
@@ -263,6 +264,43 @@ TEST(TesselPeers, PendingHandshakesAreBounded) {
     rig.Pass();
     EXPECT_EQ(rig.events.seen, (std::vector<std::string>{"accept 1"}));
     EXPECT_EQ(clients[3]->Take(), (std::vector<Bytes>{{1, 1, 4, 0, 0, 0, 4, 0, 0, 0}}));
+}
+
+// 6,000 random datagrams from one address (any port) hold at most the per-address cap
+// of the table; a client from another address still connects, and once the flood's
+// entries time out the address may ask again.
+TEST(TesselPeers, FloodFromOneAddressCannotFillThePendingTable) {
+    Rig rig;
+    std::mt19937 random(11);
+    for (int i = 0; i < 6000; ++i) {
+        Bytes datagram(6 + random() % 8);
+        for (auto& b : datagram) b = static_cast<uint8_t>(random());
+        if (i % 2 == 0) datagram[0] = 1 | (random() & 2);  // every other one a request
+        rig.wire.Inject(IPEndPoint(kStrangerHost, static_cast<uint16_t>(1 + random() % 60000)), kServerAt, datagram);
+        if (i % 100 == 0) rig.Pass();
+    }
+    rig.Pass();
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 8u);
+    EXPECT_TRUE(rig.log.Contains("同一地址等待连接数已满"));
+    EXPECT_FALSE(rig.log.Contains("数据报: 等待连接数已满")) << "the overall cap was never reached";
+
+    rig.FromPeer({1, 0, 5, 0, 0, 0});
+    rig.Pass();
+    auto reply = rig.peer.Take();
+    ASSERT_EQ(reply.size(), 1u);
+    EXPECT_EQ(Bytes(reply[0].begin(), reply[0].begin() + 2), (Bytes{1, 1}));
+    rig.FromPeer(Cat({{4}, Bytes(reply[0].begin() + 2, reply[0].begin() + 6)}));
+    rig.Pass();
+    EXPECT_EQ(rig.events.seen.size(), 1u);
+    EXPECT_TRUE(rig.events.seen[0].starts_with("accept "));
+
+    rig.Pass(KService::ConnectTimeoutTime);
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 0u);
+    RawPeer stranger(rig.wire, IPEndPoint(kStrangerHost, 9));
+    stranger.SendTo(kServerAt, {1, 0, 9, 0, 0, 0});
+    rig.Pass();
+    EXPECT_EQ(stranger.Take().size(), 1u);
+    EXPECT_EQ(rig.service->PendingAcceptCount(), 1u);
 }
 
 // ---- Channel ids --------------------------------------------------------------
