@@ -51,6 +51,7 @@ void WebsocketNetworkServer::CreateConnect(const std::string& host, uint16_t por
         Norq::Platform::WebSocketSettings settings;
         settings.extraTrustAnchorPem = TrustAnchorPem;
         settings.maxMessageSize = MaxMessageSize;
+        settings.idleTimeout = IdleTimeout;
         std::shared_ptr<WebSocketClient> socket = WebSocketClient::Create(url, std::move(settings));
         sendQueue_.clear();
         Retire();

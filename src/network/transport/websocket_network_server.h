@@ -4,10 +4,12 @@
 // polls it, so every event reaches the session on the main thread inside Tick.
 //
 // Each CreateConnect ends with one OnDisconnected: a failure (not resolvable, refused,
-// an untrusted certificate or name, no TLS, a broken link, an unreadable frame) gives
-// OnError first (0 when resolving failed, 6 for a frame that cannot be read, else 5)
-// and the client's text goes to the engine's error log.
+// an untrusted certificate or name, no TLS, a broken link or one silent for
+// IdleTimeout, an unreadable frame) gives OnError first (0 when resolving failed, 6
+// for a frame that cannot be read, else 5) and the client's text goes to the engine's
+// error log.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,6 +35,11 @@ public:
     static constexpr size_t MaxMessageSize = size_t{1} << 20;
     // A PEM certificate trusted besides the system store, read by CreateConnect.
     std::string TrustAnchorPem;
+    // An open link that hears nothing (not even the answer to the ping sent halfway)
+    // for this long fails with 5, then ends, like the KCP transports' receive time-out.
+    // Read by CreateConnect.
+    static constexpr std::chrono::milliseconds DefaultIdleTimeout{10000};
+    std::chrono::milliseconds IdleTimeout = DefaultIdleTimeout;
 
     ConnectHandler OnConnect() const override { return onConnect_; }
     void SetOnConnect(ConnectHandler handler) override { onConnect_ = std::move(handler); }

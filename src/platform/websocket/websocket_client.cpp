@@ -215,7 +215,12 @@ struct WebSocketClient::Impl {
             return Fail(WebSocketError::Tls, text);
         }
         stage = Stage::Handshake;
-        stream->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        auto timeout = websocket::stream_base::timeout::suggested(beast::role_type::client);
+        if (settings.idleTimeout.count() > 0) {
+            timeout.idle_timeout = settings.idleTimeout;
+            timeout.keep_alive_pings = true;
+        }
+        stream->set_option(timeout);
         stream->read_message_max(settings.maxMessageSize);
         stream->binary(true);
         stream->async_handshake(address.hostHeader, address.target, [this](error_code e) { Opened(e); });

@@ -9,7 +9,8 @@
 //
 // After Connect the client reports OnOpen at most once, then the binary messages, and
 // at the end exactly one OnClose, preceded by OnError when the link failed (not
-// resolvable, refused, untrusted, broken, a message over the limit, timed out) rather
+// resolvable, refused, untrusted, broken, a message over the limit, timed out, silent
+// for the idle time-out) rather
 // than closed by either side.
 
 #include <chrono>
@@ -37,6 +38,9 @@ struct WebSocketSettings {
     size_t maxMessageSize = size_t{1} << 20;
     // From Connect until the link is open.
     std::chrono::milliseconds openTimeout{30000};
+    // An open link on which nothing arrives for this long fails (Transfer); a ping goes
+    // out halfway, so only a silent path or server ends a quiet link. 0: no limit.
+    std::chrono::milliseconds idleTimeout{10000};
 };
 
 class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {

@@ -103,6 +103,8 @@ struct LivenessCase {
     uint64_t limitMs;     // from the cut to the last call failing
 };
 
+void PrintTo(const LivenessCase& c, std::ostream* os) { *os << c.name; }
+
 class SessionOverTesselLiveness : public ::testing::TestWithParam<LivenessCase> {};
 
 TEST_P(SessionOverTesselLiveness, EveryWaitingCallFailsWithinTheTimeOut) {
