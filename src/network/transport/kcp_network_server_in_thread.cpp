@@ -16,7 +16,10 @@ namespace {
 constexpr const char* kTag = "主工程_Network";
 }
 
-KcpNetworkServerInThread::KcpNetworkServerInThread() : channel_(Channels::Reliable) {}
+KcpNetworkServerInThread::KcpNetworkServerInThread() : KcpNetworkServerInThread(Norq::Network::Kcp::SteadyClock()) {}
+
+KcpNetworkServerInThread::KcpNetworkServerInThread(Norq::Network::Kcp::KcpClock clock)
+    : channel_(Channels::Reliable), clock_(clock ? std::move(clock) : Norq::Network::Kcp::SteadyClock()) {}
 
 KcpNetworkServerInThread::~KcpNetworkServerInThread() { EndWorker(); }
 
@@ -43,8 +46,7 @@ void KcpNetworkServerInThread::InitClient() {
     client_ = std::make_unique<KcpClient>(
         [this] { OnKcpConnected(); }, [this](std::span<const uint8_t> data, KcpChannel) { ReceiveFrame(data); },
         [this] { OnKcpDisconnected(); },
-        [this](ErrorCode code, const std::string& text) { LinkError(static_cast<int32_t>(code), text); },
-        Norq::Network::Kcp::SteadyClock());
+        [this](ErrorCode code, const std::string& text) { LinkError(static_cast<int32_t>(code), text); }, clock_);
 }
 
 void KcpNetworkServerInThread::TickClient() { client_->Tick(); }

@@ -1,7 +1,8 @@
 #pragma once
-// The worker-thread KCP transport: a KcpClient on the steady clock, owned and ticked by
-// the worker of ANetworkThread, with the settings of the main-thread transport. For
-// the hot-update module; the system itself uses KcpNetworkServerSingleThread.
+// The worker-thread KCP transport: a KcpClient (on the steady clock by default), owned
+// and ticked by the worker of ANetworkThread, with the settings of the main-thread
+// transport. For the hot-update module; the system itself uses
+// KcpNetworkServerSingleThread.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@ class KcpNetworkServerInThread : public ANetworkThread {
     NORQ_OBJECT(KcpNetworkServerInThread)
 public:
     KcpNetworkServerInThread();
+    // The link's monotonic ms clock, read on the worker (steady by default).
+    explicit KcpNetworkServerInThread(Norq::Network::Kcp::KcpClock clock);
     // Ends the worker before the client it ticks goes.
     ~KcpNetworkServerInThread() override;
 
@@ -55,6 +58,7 @@ private:
     void OnKcpDisconnected();
 
     const uint16_t channel_;
+    const Norq::Network::Kcp::KcpClock clock_;
     uint32_t receiveWindow_ = 4096;  // of the last CreateConnect: bounds the frames
     bool connecting_ = false;        // a CreateConnect was made
     // Handed from CreateConnect to the worker.
