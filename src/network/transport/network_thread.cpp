@@ -332,9 +332,12 @@ void ANetworkThread::LinkUp() {
 }
 
 void ANetworkThread::ReceiveFrame(std::span<const uint8_t> frame) {
-    // The main thread disconnected or connected anew since: unmasking would draw from
-    // the receive stream the next attempt starts with.
-    if (!workerAttemptOpen_ || carried_.load(std::memory_order_acquire) != given_.load(std::memory_order_acquire)) {
+    // The main thread disconnected or connected anew since, or the link's error is on
+    // its way (the session then resets its streams, and its next Connect resets them
+    // before this side hears of it): unmasking would draw from the receive stream the
+    // next attempt starts with.
+    if (!workerAttemptOpen_ || workerLinkFailed_ ||
+        carried_.load(std::memory_order_acquire) != given_.load(std::memory_order_acquire)) {
         return;
     }
     MessageFrame::Received received = MessageFrame::Read(frame, [this](uint16_t masked) {

@@ -99,7 +99,8 @@ protected:
     void LinkUp();
     // Decodes a received frame and queues it. An unregistered opcode or a broken body
     // raises, for the client to end the link with. A frame of a link the main thread
-    // has already left is dropped before its opcode is unmasked.
+    // has already left, or of one whose error has been reported, is dropped before its
+    // opcode is unmasked.
     void ReceiveFrame(std::span<const uint8_t> frame);
     // The link ended: OnDisconnected is queued (once per attempt).
     void LinkEnded();

@@ -38,6 +38,18 @@ protected:
     }
 };
 
+// Runs `beforeConnect` inside CreateConnect: after the session has reset its streams
+// for the new attempt, before the transport has taken it.
+class GapTransport : public KcpNetworkServerInThread {
+public:
+    ~GapTransport() override { EndWorker(); }
+    std::function<void()> beforeConnect;
+    void CreateConnect(const std::string& host, uint16_t port) override {
+        if (auto hook = std::exchange(beforeConnect, nullptr)) hook();
+        KcpNetworkServerInThread::CreateConnect(host, port);
+    }
+};
+
 class ThreadSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,6 +151,61 @@ TEST_F(ThreadNetSession, InjectedWorkerErrorFailsTheWaitingCall) {
     EXPECT_EQ(trace.lines, (std::vector<std::string>{"connect:ok", "connect", "a:10053", "disconnect", "error"}));
     EXPECT_FALSE(session->IsConnect());
     EXPECT_TRUE(session->IsNetworkError());
+}
+
+// After an error that leaves the link up (a frame the link refuses), a frame the old
+// link still brings must not draw from the receive stream the next attempt starts with,
+// even one the worker takes while the session's Connect has reset the streams and the
+// transport has not yet taken the new attempt.
+TEST_F(ThreadSession, FrameOfAFailedLinkDuringTheReconnectLeavesTheNewStreamsAlone) {
+    Hotfix::NoticeHandler::Texts().clear();
+    auto transport = std::make_shared<GapTransport>();
+    auto session = std::make_shared<NetSession>(transport);
+    RegisterMessages(*session);
+    trace.Follow(*session);
+    std::atomic<int> unmasked{0};
+    const auto decode = transport->OnGetOpcode();
+    transport->SetOnGetOpcode(System::Func<uint16_t, uint16_t>([decode, &unmasked](uint16_t masked) {
+        const uint16_t opcode = decode(masked);
+        ++unmasked;
+        return opcode;
+    }));
+    const auto tick = [&] { session->Tick(); };
+    trace.Watch("connect", session->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(RunUntil([&] { return trace.connects.back().IsCompleted() && server.Connections().size() == 1; }, tick));
+    const int oldLink = server.Connections().front();
+
+    transport->Send(std::vector<uint8_t>(transport->MaxFrameSize() + 1, 0x01));
+    ASSERT_TRUE(RunUntil([&] { return session->IsNetworkError(); }, tick));
+    EXPECT_TRUE(transport->IsLinkUp());
+
+    transport->beforeConnect = [&] {
+        Norq::Demo::G2C_Notice late;
+        late.set_text("old link");
+        server.Push(oldLink, late);
+        const int before = unmasked.load();
+        // Long enough for the frame to cross loopback and reach the worker.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (unmasked.load() == before && std::chrono::steady_clock::now() < end) {
+            server.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    trace.Watch("again", session->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return trace.connects.back().IsCompleted() && server.Connections().size() == 1 &&
+                   server.Connections().front() != oldLink;
+        },
+        tick));
+    EXPECT_EQ(OutcomeOf(trace.connects.back()), "ok");
+    Norq::Demo::G2C_Notice fresh;
+    fresh.set_text("new link");
+    server.Push(server.Connections().front(), fresh);
+    ASSERT_TRUE(RunUntil([&] { return !Hotfix::NoticeHandler::Texts().empty() || !session->IsConnect(); }, tick));
+    EXPECT_EQ(Hotfix::NoticeHandler::Texts(), (std::vector<std::string>{"new link"}));
+    EXPECT_TRUE(session->IsConnect());
+    session->Dispose();
 }
 
 // ---- The service ----------------------------------------------------------------------
