@@ -318,7 +318,8 @@ int Kcp::PeekSize() const {
     if (first.frg == 0) return static_cast<int>(first.data.size());
     if (rcvQueue_.size() < static_cast<size_t>(first.frg) + 1) return kKcpEmpty;
     size_t size = 0;
-    for (const Segment& seg : rcvQueue_) {
+    for (size_t i = 0; i < rcvQueue_.size(); ++i) {
+        const Segment& seg = rcvQueue_[i];
         size += seg.data.size();
         if (seg.frg == 0) break;
     }

@@ -22,7 +22,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -135,6 +134,36 @@ private:
         uint8_t frg = 0;
         std::vector<uint8_t> data;
     };
+    // A first-in-first-out ring of segments that keeps its storage: queueing costs no
+    // allocation once it has grown to the traffic.
+    class SegmentQueue {
+    public:
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Segment& front() { return ring_[head_]; }
+        const Segment& front() const { return ring_[head_]; }
+        const Segment& operator[](size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+        void push_back(Segment&& seg) {
+            if (count_ == ring_.size()) Grow();
+            ring_[(head_ + count_) & (ring_.size() - 1)] = std::move(seg);
+            ++count_;
+        }
+        void pop_front() {
+            head_ = (head_ + 1) & (ring_.size() - 1);
+            --count_;
+        }
+
+    private:
+        void Grow() {
+            std::vector<Segment> ring(ring_.empty() ? 64 : ring_.size() * 2);
+            for (size_t i = 0; i < count_; ++i) ring[i] = std::move(ring_[(head_ + i) & (ring_.size() - 1)]);
+            ring_ = std::move(ring);
+            head_ = 0;
+        }
+        std::vector<Segment> ring_;
+        size_t head_ = 0;
+        size_t count_ = 0;
+    };
     struct SendSlot {
         Segment seg;
         bool used = false;
@@ -201,14 +230,14 @@ private:
     bool noCwnd_ = false;
     bool fastPending_ = false;
 
-    std::deque<Segment> sndQueue_;
+    SegmentQueue sndQueue_;
     std::vector<SendSlot> sndBuf_;  // ring by sn, a power of two >= the span in flight
     uint32_t sndMask_ = 0;
     size_t sndBufCount_ = 0;
     std::vector<RecvSlot> rcvBuf_;  // ring by sn, a power of two >= rcvWnd_
     uint32_t rcvMask_ = 0;
     size_t rcvBufCount_ = 0;
-    std::deque<Segment> rcvQueue_;
+    SegmentQueue rcvQueue_;
     std::vector<std::pair<uint32_t, uint32_t>> acks_;  // (sn, ts) to acknowledge
     std::vector<SkipEvent> skips_;     // since the last flush
     std::vector<uint32_t> skipTimes_;  // scratch of ApplyFastAcks: the events' times, sorted
