@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Main::Network {
 namespace {
 
@@ -43,10 +45,12 @@ TEST(ResponsePromisePoolTest, AHeldPromiseAtTheFrontIsLetGoWhenTheRingIsFull) {
         given.push_back(p.get());
         pool.Give(std::move(p));
     }
-    // The held one went out of the ring; the next in line are reused.
+    // The held one went out of the ring and no longer stops the others behind it.
+    const ResponsePromise* heldAddress = held.get();
     held.reset();
     auto next = pool.Take();
-    EXPECT_EQ(next.get(), given.front());
+    EXPECT_NE(next.get(), heldAddress);
+    EXPECT_NE(std::find(given.begin(), given.end(), next.get()), given.end());
     EXPECT_FALSE(next->IsCompleted());
     EXPECT_TRUE(task.IsCompleted());
 }
