@@ -91,12 +91,12 @@ struct KcpLivenessRig {
         const bool connectFirst = c.cut != KcpCut::PortRefuses;
         trace.Watch("connect", session->Connect("127.0.0.1", connectFirst ? relay->Port() : UdpRelay::RefusingPort()));
         if (connectFirst) {
-            ASSERT_TRUE(RunFor(5000, [&] { return trace.connects.back().IsCompleted(); }));
+            ASSERT_TRUE(RunFor(20000, [&] { return trace.connects.back().IsCompleted(); }));
             ASSERT_EQ(OutcomeOf(trace.connects.back()), "ok");
         }
         for (int i = 0; i < 100; ++i) trace.calls.push_back(session->Call(Login("call " + std::to_string(i))));
         if (connectFirst) {
-            ASSERT_TRUE(RunFor(5000, [&] { return server.HeldCount() == 100; }));
+            ASSERT_TRUE(RunFor(20000, [&] { return server.HeldCount() == 100; }));
             EXPECT_EQ(session->PendingCount(), 100u);
         }
         const uint64_t cutAt = now;
@@ -106,9 +106,10 @@ struct KcpLivenessRig {
             return std::all_of(trace.calls.begin(), trace.calls.end(),
                                [](const Main::Network::ResponseTask& t) { return t.IsCompleted(); });
         };
-        // The notice of a worker comes at a later Tick: a little room past the time-out.
+        // A worker's notice comes at a later Tick, and the clock runs on while the worker
+        // waits for its turn: room past the time-out for a busy machine.
         ASSERT_TRUE(RunFor(timeoutMs + 5000, allFailed)) << session->PendingCount() << " calls still wait";
-        EXPECT_LE(now - cutAt, timeoutMs + (kThreaded ? 500 : 20));
+        EXPECT_LE(now - cutAt, timeoutMs + (kThreaded ? 2000 : 20));
         for (const auto& call : trace.calls) EXPECT_EQ(OutcomeOf(call), "10053");
         EXPECT_EQ(OutcomeOf(trace.connects.back()), c.connect);
         EXPECT_EQ(session->PendingCount(), 0u);

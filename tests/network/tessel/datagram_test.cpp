@@ -302,14 +302,14 @@ namespace {
 Bytes PeerSegment(uint32_t toId, uint8_t cmd) {
     return Cat({{4}, Le32(toId), Le32(7), {cmd, 0, 0, 1}, Le32(0), Le32(0), Le32(0), Le32(0)});
 }
-size_t CountProbes(const std::vector<Bytes>& datagrams, uint8_t cmd) {
+size_t CountWindowSegments(const std::vector<Bytes>& datagrams, uint8_t cmd) {
     return std::count_if(datagrams.begin(), datagrams.end(),
                          [cmd](const Bytes& d) { return d.size() == 5 + 24 && d[0] == 4 && d[9] == cmd; });
 }
 
 // An idle connected channel asks the peer's core for its window once a second (any
 // KCP peer answers); with no answer it fails with 10060 after 10 s and tells the peer.
-TEST(TesselLiveness, SilentPeerFailsAConnectedChannelWith10060After10SecondsOfProbes) {
+TEST(TesselLiveness, SilentPeerFailsAConnectedChannelWith10060After10SecondsOfKeepAlives) {
     Rig rig;
     const uint32_t id = rig.ConnectToPeer(7);
     std::vector<Bytes> sent;
@@ -318,8 +318,8 @@ TEST(TesselLiveness, SilentPeerFailsAConnectedChannelWith10060After10SecondsOfPr
         for (auto& d : rig.peer.Take()) sent.push_back(std::move(d));
     }
     EXPECT_TRUE(rig.events.seen.empty());
-    EXPECT_GE(CountProbes(sent, 83), 9u);
-    EXPECT_LE(CountProbes(sent, 83), 10u);
+    EXPECT_GE(CountWindowSegments(sent, 83), 9u);
+    EXPECT_LE(CountWindowSegments(sent, 83), 10u);
     rig.Pass(10);
     EXPECT_EQ(rig.events.seen, (std::vector<std::string>{"error 1 10060", "closed 1"}));
     EXPECT_EQ(rig.service->Get(id), nullptr);
@@ -327,7 +327,7 @@ TEST(TesselLiveness, SilentPeerFailsAConnectedChannelWith10060After10SecondsOfPr
     EXPECT_TRUE(rig.log.Contains("kcp 接收超时"));
 }
 
-TEST(TesselLiveness, AnsweredProbesKeepAnIdleChannelAndAPeerProbeIsAnswered) {
+TEST(TesselLiveness, AnsweredKeepAlivesKeepAnIdleChannelAndAPeersWindowAskIsAnswered) {
     Rig rig;
     const uint32_t id = rig.ConnectToPeer(7);
     for (int second = 0; second < 60; ++second) {
@@ -336,14 +336,14 @@ TEST(TesselLiveness, AnsweredProbesKeepAnIdleChannelAndAPeerProbeIsAnswered) {
         rig.peer.Take();
     }
     EXPECT_TRUE(rig.events.seen.empty());
-    // The peer's own probe is answered by the core in its next flush.
+    // The peer's own window ask is answered by the core in its next flush.
     rig.FromPeer(PeerSegment(id, 83));
     rig.Pass(10);
     rig.Pass(10);
-    EXPECT_GE(CountProbes(rig.peer.Take(), 84), 1u);
+    EXPECT_GE(CountWindowSegments(rig.peer.Take(), 84), 1u);
 }
 
-// A peer that still answers probes but never acknowledges a message: the core's
+// A peer that still answers the keep-alives but never acknowledges a message: the core's
 // dead-link state fails the channel with 10060 once a segment was sent 40 times.
 TEST(TesselLiveness, MessageNeverAcknowledgedFailsTheChannelWhenTheCoreCallsTheLinkDead) {
     Rig rig;

@@ -8,6 +8,7 @@
 #include "network/frame/message_frame.h"
 #include "network/net_session.h"
 #include "network/pending_rpc.h"
+#include "network/session_service.h"
 #include "test_messages.h"
 #include "tessel_rig.h"
 
@@ -172,7 +173,7 @@ TEST(SessionOverTesselKeepAlive, AnIdleLinkStaysUpOnBothEndsAndStillAnswers) {
     auto connect = rig.session->Connect("127.0.0.1", rig.relay->Port());
     ASSERT_TRUE(rig.RunFor(2000, [&] { return connect.IsCompleted(); }));
     ASSERT_EQ(OutcomeOf(connect), "ok");
-    // A minute without a message either way: the keep-alive probes are all that moves.
+    // A minute without a message either way: the keep-alives are all that moves.
     rig.RunFor(60000, [] { return false; });
     EXPECT_TRUE(rig.session->IsConnect());
     EXPECT_EQ(rig.events, (std::vector<std::string>{"connect"}));
@@ -186,6 +187,34 @@ TEST(SessionOverTesselKeepAlive, AnIdleLinkStaysUpOnBothEndsAndStillAnswers) {
     rig.server->Send(rig.AcceptedId(), MessageFrame::Write(rig.serverSend, Op::G2C_Login, answer), 1);
     ASSERT_TRUE(rig.RunFor(2000, [&] { return call.IsCompleted(); }));
     EXPECT_EQ(OutcomeOf(call), "ok");
+}
+
+// The module's view of a server that does not exist: no connection is announced, only
+// the failure at the handshake's limit.
+TEST(SessionServiceOverTessel, ServerThatDoesNotAnswerIsNeverAnnouncedAsConnected) {
+    TransportLog log;
+    uint64_t now = 0;
+    auto service = std::make_shared<Main::Network::SessionService>();
+    service->SetProtocolFactory([&now] {
+        KService::Settings settings;
+        settings.Clock = [&now] { return now; };
+        return std::make_shared<KService>(settings);
+    });
+    service->InitNetSession();
+    service->SetIsLoginServer(true);
+    std::vector<std::string> seen;
+    service->OnConnectOrDisconnect()->AddListener(
+        System::Action<bool>([&](bool up) { seen.push_back(up ? "true" : "false"); }));
+    service->OnConnectError()->AddListener(System::Action<>([&] { seen.push_back("error"); }));
+    auto connect = service->Connect("127.0.0.1", UdpRelay::RefusingPort());
+    for (; now < KChannel::HandshakeTimeout && !connect.IsCompleted(); now += 10) service->Tick();
+    EXPECT_EQ(OutcomeOf(connect), "pending");
+    EXPECT_TRUE(seen.empty());
+    for (; now < KChannel::HandshakeTimeout + 1000 && !connect.IsCompleted(); now += 10) service->Tick();
+    EXPECT_EQ(OutcomeOf(connect), "10050");
+    EXPECT_EQ(seen, (std::vector<std::string>{"error", "false"}));
+    EXPECT_FALSE(service->IsConnect());
+    service->Dispose();
 }
 
 }  // namespace

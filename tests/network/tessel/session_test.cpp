@@ -101,6 +101,7 @@ TEST_F(SessionOverTessel, ConnectCompletesWhenTheHandshakeIsAnswered) {
     ASSERT_TRUE(RunUntil([&] { return connect.IsCompleted(); }));
     EXPECT_EQ(OutcomeOf(connect), "ok");
     EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
+    ASSERT_FALSE(atServer.empty());
     EXPECT_EQ(atServer.front()[0], 1) << "the server had the handshake request";
 }
 
