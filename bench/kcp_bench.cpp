@@ -93,6 +93,7 @@ struct WireResult {
     double sentPerMessage = 0;
     double allPerMessage = 0;
     double pushesPerSegment = 0;
+    uint32_t ms = 0;  // virtual time until the last message arrived
     bool delivered = false;
 };
 
@@ -156,6 +157,7 @@ WireResult RunWire(double loss, uint32_t spread, Traffic traffic, int messages) 
     r.sentPerMessage = static_cast<double>(sent) / messages;
     r.allPerMessage = static_cast<double>(all) / messages;
     r.pushesPerSegment = static_cast<double>(pushes) / messages;  // one segment per message
+    r.ms = now;
     return r;
 }
 
@@ -163,7 +165,8 @@ constexpr int kWireMessages = 20000;
 
 // Args: loss in percent, delay spread in ms, traffic (0 light, 1 bulk, 2 window).
 // Counters: datagrams per message delivered (the sender's, all), data segments sent per
-// segment, and the ratios to the clean wire with the same traffic; "goal" is the bound
+// segment, the ratios to the clean wire with the same traffic, and the virtual time the
+// delivery took ("wire_ms", the throughput); "goal" is the bound
 // for the ratio: 1.3 without loss, 1.5 / (1 - loss) with it.
 void BM_CoreLossyWire(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(0)) / 100.0;
@@ -181,6 +184,7 @@ void BM_CoreLossyWire(benchmark::State& state) {
     state.counters["pushes/seg"] = r.pushesPerSegment;
     state.counters["sent_vs_clean"] = r.sentPerMessage / clean[kind].sentPerMessage;
     state.counters["all_vs_clean"] = r.allPerMessage / clean[kind].allPerMessage;
+    state.counters["wire_ms"] = r.ms;
     state.counters["goal"] = loss == 0 ? 1.3 : 1.5 / (1.0 - loss);
 }
 BENCHMARK(BM_CoreLossyWire)

@@ -20,11 +20,6 @@ using Network::Kcp::KcpServer;
 
 namespace {
 
-const FieldDescriptor* RpcIdField(const Message& message) {
-    const FieldDescriptor* f = message.GetDescriptor()->FindFieldByName("RpcId");
-    return f && !f->is_repeated() && f->cpp_type() == FieldDescriptor::CPPTYPE_INT32 ? f : nullptr;
-}
-
 void Warn(const std::string& line) { Platform::EngineLog::LogWarning("DemoGameServer: " + line); }
 
 }  // namespace
@@ -39,9 +34,9 @@ DemoGameServer::DemoGameServer(Network::Kcp::KcpClock clock, Network::Kcp::KcpCo
                                 [this](int id, std::span<const uint8_t> d, KcpChannel) { OnData(id, d); },
                                 [this](int id) { OnDisconnected(id); }, nullptr},
               config, std::move(clock)) {
-    Register(DemoOpcode::C2G_Login, C2G_Login::default_instance());
-    Register(DemoOpcode::G2C_Login, G2C_Login::default_instance());
-    Register(DemoOpcode::G2C_Notice, G2C_Notice::default_instance());
+    Register<C2G_Login>(DemoOpcode::C2G_Login);
+    Register<G2C_Login>(DemoOpcode::G2C_Login);
+    Register<G2C_Notice>(DemoOpcode::G2C_Notice);
     SetHandler(DemoOpcode::C2G_Login, [this](int, const Message& request) -> std::unique_ptr<Message> {
         const auto& login = static_cast<const C2G_Login&>(request);
         auto [it, added] = users_.try_emplace(login.account(), 10000 + static_cast<int64_t>(users_.size()) + 1);
@@ -64,10 +59,9 @@ void DemoGameServer::Stop() {
 
 void DemoGameServer::Tick() { server_.Tick(); }
 
-void DemoGameServer::Register(uint16_t opcode, const Message& prototype) {
-    const FieldDescriptor* rpcId = RpcIdField(prototype);
-    prototypes_[opcode] = ByOpcode{&prototype, rpcId};
-    opcodes_[prototype.GetDescriptor()] = ByClass{opcode, rpcId};
+bool DemoGameServer::HasRpcIdField(const Message& prototype) {
+    const FieldDescriptor* f = prototype.GetDescriptor()->FindFieldByName("RpcId");
+    return f && !f->is_repeated() && f->cpp_type() == FieldDescriptor::CPPTYPE_INT32;
 }
 
 void DemoGameServer::SetHandler(uint16_t requestOpcode, RequestHandler handler) {
@@ -103,7 +97,7 @@ void DemoGameServer::OnData(int id, std::span<const uint8_t> frame) {
         Close(id);
         return;
     }
-    std::shared_ptr<Message> message(prototype->second.prototype->New());
+    std::shared_ptr<Message> message = prototype->second.create();
     const auto body = frame.subspan(MessageFrame::HeaderSize);
     if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
         Warn(System::Format("connection {0} sent an undecodable {1}; closing", id, message->GetTypeName()));
@@ -115,20 +109,13 @@ void DemoGameServer::OnData(int id, std::span<const uint8_t> frame) {
     if (handler == handlers_.end()) return;
     std::unique_ptr<Message> response = handler->second(id, *message);
     if (!response) return;
-    const FieldDescriptor* from = prototype->second.rpcId;
-    const FieldDescriptor* to = ClassOf(*response).rpcId;
-    if (from && to) {
-        response->GetReflection()->SetInt32(response.get(), to, message->GetReflection()->GetInt32(*message, from));
-    }
-    Answer(id, std::move(response));
-}
-
-void DemoGameServer::Answer(int connection, std::unique_ptr<Message> response) {
+    const ByClass& answer = ClassOf(*response);
+    if (prototype->second.rpcId && answer.setRpcId) answer.setRpcId(*response, prototype->second.rpcId(*message));
     if (hold_) {
-        held_.push_back(Held{connection, std::move(response)});
+        held_.push_back(Held{id, std::move(response)});
         return;
     }
-    Write(connection, ClassOf(*response).opcode, *response);
+    Write(id, answer.opcode, *response);
 }
 
 void DemoGameServer::ReleaseResponses(bool newestFirst) {
@@ -139,9 +126,12 @@ void DemoGameServer::ReleaseResponses(bool newestFirst) {
 }
 
 const DemoGameServer::ByClass& DemoGameServer::ClassOf(const Message& message) const {
-    auto it = opcodes_.find(message.GetDescriptor());
-    if (it == opcodes_.end()) throw std::logic_error("DemoGameServer: no opcode for " + message.GetTypeName());
-    return it->second;
+    const std::type_info& cls = typeid(message);
+    if (auto it = opcodes_.find(&cls); it != opcodes_.end()) return it->second;
+    for (const auto& [type, byClass] : opcodes_) {
+        if (*type == cls) return byClass;
+    }
+    throw std::logic_error("DemoGameServer: no opcode for " + message.GetTypeName());
 }
 
 void DemoGameServer::Push(int connection, const Message& message) {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -58,9 +60,24 @@ public:
     uint16_t Port() const { return server_.LocalPort(); }
     void Tick();
 
-    // The opcode table: a message class (by its prototype) under its opcode; a
-    // response is sent under the opcode of its class.
-    void Register(uint16_t opcode, const google::protobuf::Message& prototype);
+    // The opcode table: a message class under its opcode; a response is sent under the
+    // opcode of its class. The call id is its int32 field RpcId, if it has one.
+    template <class T>
+    void Register(uint16_t opcode) {
+        ByOpcode byOpcode{+[]() -> std::shared_ptr<google::protobuf::Message> { return std::make_shared<T>(); }};
+        ByClass byClass{opcode};
+        if constexpr (requires(T& m) {
+                          { std::as_const(m).rpcid() } -> std::same_as<int32_t>;
+                          m.set_rpcid(int32_t{});
+                      }) {
+            if (HasRpcIdField(T::default_instance())) {
+                byOpcode.rpcId = +[](const google::protobuf::Message& m) { return static_cast<const T&>(m).rpcid(); };
+                byClass.setRpcId = +[](google::protobuf::Message& m, int32_t id) { static_cast<T&>(m).set_rpcid(id); };
+            }
+        }
+        prototypes_[opcode] = byOpcode;
+        opcodes_[&typeid(T)] = byClass;
+    }
     void SetHandler(uint16_t requestOpcode, RequestHandler handler);
 
     // While held, answers wait; a release sends them all.
@@ -96,25 +113,25 @@ private:
     void OnConnected(int id);
     void OnData(int id, std::span<const uint8_t> frame);
     void OnDisconnected(int id);
-    void Answer(int connection, std::unique_ptr<google::protobuf::Message> response);
     void Write(int connection, uint16_t opcode, const google::protobuf::Message& message);
 
     Network::Kcp::KcpConfig config_;
     Network::Kcp::KcpServer server_;
     std::unordered_map<int, Peer> peers_;
-    // Per class: its prototype or opcode, and its RpcId field (null when it has none).
+    static bool HasRpcIdField(const google::protobuf::Message& prototype);
+    // Per class: how to make one or its opcode, and its call id (null when it has none).
     struct ByOpcode {
-        const google::protobuf::Message* prototype;
-        const google::protobuf::FieldDescriptor* rpcId;
+        std::shared_ptr<google::protobuf::Message> (*create)();
+        int32_t (*rpcId)(const google::protobuf::Message&) = nullptr;
     };
     struct ByClass {
         uint16_t opcode;
-        const google::protobuf::FieldDescriptor* rpcId;
+        void (*setRpcId)(google::protobuf::Message&, int32_t) = nullptr;
     };
     const ByClass& ClassOf(const google::protobuf::Message& message) const;
-
     std::unordered_map<uint16_t, ByOpcode> prototypes_;
-    std::unordered_map<const google::protobuf::Descriptor*, ByClass> opcodes_;
+    // By the class's type_info; ClassOf compares the records too, should a type have two.
+    std::unordered_map<const std::type_info*, ByClass> opcodes_;
     std::unordered_map<uint16_t, RequestHandler> handlers_;
     std::unordered_map<std::string, int64_t> users_;
     std::vector<int> live_;

@@ -53,7 +53,7 @@ ResponseTask NetSession::Call(std::shared_ptr<Message> message, const System::Ty
     // Idle: no notice would ever fail the call.
     if (!IsConnect()) return Failed(CallCutOff);
     auto keep = weak_from_this().lock();
-    auto promise = std::make_shared<ResponsePromise>();
+    auto promise = promises_.Take();
     pendingRpcs_.TryAdd(rpcId, PendingRpc{message, promise});
     try {
         SendFrame(opcode, *message);
@@ -77,7 +77,11 @@ void NetSession::OnRpcResponse(const std::shared_ptr<Message>& message, const Me
     const int32_t rpcId = Base::IResponse::RpcId(*message);
     PendingRpc rpc;
     if (!pendingRpcs_.TryTake(rpcId, rpc)) return;  // no call waits: dropped
-    rpc.rpcTask->TrySetResult(message);
+    rpc.request.reset();
+    // The promise goes back first: a continuation may call again, or end the session.
+    std::shared_ptr<ResponsePromise> promise = rpc.rpcTask;
+    promises_.Give(std::move(rpc.rpcTask));
+    promise->TrySetResult(message);
 }
 
 void NetSession::DispatchMessage(const std::shared_ptr<Message>& message, const MessageInfo& info) {
@@ -124,7 +128,10 @@ void NetSession::HandleNetworkError(int32_t code, const std::string& message) {
     Raise(onConnectErrorEvent_);
 }
 
-void NetSession::Tick() { SessionBase::Tick(); }
+void NetSession::Tick() {
+    SessionBase::Tick();
+    promises_.Collect();
+}
 
 void NetSession::Dispose() {
     auto keep = weak_from_this().lock();
@@ -133,6 +140,7 @@ void NetSession::Dispose() {
     FailCalls(pendingRpcs_.TakeAll(rpcCounter_));
     tables_.Clear();
     pendingRpcs_.Clear();
+    promises_.Clear();
 }
 
 }  // namespace Main::Network

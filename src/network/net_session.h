@@ -67,6 +67,7 @@ private:
     uint16_t rpcCounter_ = 0;
     MessageHandleTables tables_;
     PendingRpcTable pendingRpcs_;
+    ResponsePromisePool promises_;
     System::Action<> onConnectEvent_;
     System::Action<> onDisconnectEvent_;
     System::Action<> onConnectErrorEvent_;

@@ -10,6 +10,43 @@ namespace {
 constexpr size_t kFirstSize = 64;
 }
 
+std::shared_ptr<ResponsePromise> ResponsePromisePool::PopFront() {
+    std::shared_ptr<ResponsePromise> front = std::move(ring_[head_]);
+    head_ = (head_ + 1) & (Capacity - 1);
+    --count_;
+    return front;
+}
+
+std::shared_ptr<ResponsePromise> ResponsePromisePool::Take() {
+    if (spare_.empty()) Collect();
+    if (spare_.empty()) return std::make_shared<ResponsePromise>();
+    std::shared_ptr<ResponsePromise> promise = std::move(spare_.back());
+    spare_.pop_back();
+    return promise;
+}
+
+void ResponsePromisePool::Give(std::shared_ptr<ResponsePromise> promise) {
+    if (ring_.empty()) ring_.resize(Capacity);
+    if (count_ == Capacity) PopFront();  // the oldest: still held, or not collected
+    ring_[(head_ + count_) & (Capacity - 1)] = std::move(promise);
+    ++count_;
+}
+
+void ResponsePromisePool::Collect() {
+    while (FrontFree() && spare_.size() < Capacity) {
+        std::shared_ptr<ResponsePromise> promise = PopFront();
+        promise->Reset();
+        spare_.push_back(std::move(promise));
+    }
+}
+
+void ResponsePromisePool::Clear() {
+    ring_.clear();
+    head_ = 0;
+    count_ = 0;
+    spare_.clear();
+}
+
 const PendingRpcTable::Slot* PendingRpcTable::Find(int32_t rpcId) const {
     if (rpcId < 0 || rpcId > MaxId || slots_.empty()) return nullptr;
     const Slot& slot = slots_[static_cast<size_t>(rpcId) & (slots_.size() - 1)];

@@ -26,6 +26,32 @@ struct PendingRpc {
     ResponseTask WaitTask() const { return rpcTask->Task(); }
 };
 
+// Answered calls' promises, reused once no task refers to them: a call then costs
+// no allocation of its own. Promises wait in answer order (the order their tasks are
+// usually dropped in); one still referenced at the front waits, and the oldest is let
+// go when the ring is full, so at most Capacity answered responses are kept alive.
+class ResponsePromisePool {
+public:
+    static constexpr size_t Capacity = 1024;
+
+    // A pending promise: a reused one, or a new one.
+    std::shared_ptr<ResponsePromise> Take();
+    // A promise just completed (its task may still be held).
+    void Give(std::shared_ptr<ResponsePromise> promise);
+    // Resets the answered promises already released, so their responses go now.
+    void Collect();
+    void Clear();
+
+private:
+    bool FrontFree() const { return count_ > 0 && ring_[head_].use_count() == 1; }
+    std::shared_ptr<ResponsePromise> PopFront();
+
+    std::vector<std::shared_ptr<ResponsePromise>> ring_;  // answered, oldest at head_
+    size_t head_ = 0;
+    size_t count_ = 0;
+    std::vector<std::shared_ptr<ResponsePromise>> spare_;  // reset, ready to use
+};
+
 class PendingRpcTable {
 public:
     static constexpr int32_t MaxId = 0xFFFF;

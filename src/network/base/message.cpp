@@ -15,15 +15,16 @@ namespace {
 
 using google::protobuf::FieldDescriptor;
 
-// What a message class's interface members need, found once per class: its record
-// and its "RpcId", "Error" and "Message" fields (null when missing or of another
-// kind). Entries are made on first use and never freed, like the records; the table
+// What a message class's interface members need, found once per class: its record,
+// its "RpcId", "Error" and "Message" fields (null when missing or of another kind) and
+// the generated accessors of "RpcId" when it has the field. Entries are made on first use and never freed, like the records; the table
 // is read without a lock (the threaded transport decodes on its worker).
 struct Access {
     const std::type_info* cls;
     const System::Type* type;
     const google::protobuf::Reflection* reflection;
     const FieldDescriptor* fields[3];
+    RpcIdAccessors rpcId;
 };
 enum FieldId { RpcIdField = 0, ErrorField = 1, MessageField = 2 };
 constexpr const char* kFieldNames[3] = {"RpcId", "Error", "Message"};
@@ -48,8 +49,11 @@ const Access* AccessOf(const google::protobuf::Message& message) {
         if (!entry) {
             const System::Type* type = System::detail::FindCppType(cls);
             if (!type) return nullptr;
-            auto* fresh = new Access{&cls, type, message.GetReflection(), {}};
+            auto* fresh = new Access{&cls, type, message.GetReflection(), {}, {}};
             for (int id = 0; id < 3; ++id) fresh->fields[id] = FindField(message, static_cast<FieldId>(id));
+            if (fresh->fields[RpcIdField]) {
+                if (auto mark = type->GetCustomAttribute<ProtoMessageAttribute>()) fresh->rpcId = mark->RpcId();
+            }
             if (slot.compare_exchange_strong(entry, fresh, std::memory_order_acq_rel)) return fresh;
             delete fresh;  // another thread filled the slot first
         }
@@ -67,6 +71,7 @@ const System::Type* TypeOfMessage(const google::protobuf::Message& message, cons
 struct Member {
     const google::protobuf::Reflection* reflection;
     const FieldDescriptor* field;
+    const Access* access;
 };
 Member Field(const google::protobuf::Message& message, const System::Type* iface, FieldId id) {
     const Access* access = AccessOf(message);
@@ -82,16 +87,18 @@ Member Field(const google::protobuf::Message& message, const System::Type* iface
             "{0} has no {1} field {2}", message.GetTypeName(),
             kFieldKinds[id] == FieldDescriptor::CPPTYPE_INT32 ? "int32" : "string", kFieldNames[id]));
     }
-    return Member{access ? access->reflection : message.GetReflection(), f};
+    return Member{access ? access->reflection : message.GetReflection(), f, access};
 }
 
 int32_t GetInt(const google::protobuf::Message& m, const System::Type* iface, FieldId id) {
     const Member member = Field(m, iface, id);
+    if (id == RpcIdField && member.access && member.access->rpcId.get) return member.access->rpcId.get(m);
     return member.reflection->GetInt32(m, member.field);
 }
 
 void SetInt(google::protobuf::Message& m, const System::Type* iface, FieldId id, int32_t v) {
     const Member member = Field(m, iface, id);
+    if (id == RpcIdField && member.access && member.access->rpcId.set) return member.access->rpcId.set(m, v);
     member.reflection->SetInt32(&m, member.field, v);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/system.h"
@@ -114,21 +115,31 @@ public:
 // instance); a received body is decoded into a new object of the class and parsed.
 // NORQ_MESSAGE_TYPE also gives a factory that makes the object and its shared_ptr
 // control block in one allocation; without one the prototype's New() is used.
+// The generated accessors of a message class's int32 field "RpcId", when it has one.
+struct RpcIdAccessors {
+    int32_t (*get)(const google::protobuf::Message&) = nullptr;
+    void (*set)(google::protobuf::Message&, int32_t) = nullptr;
+};
+
 class ProtoMessageAttribute : public System::Attribute {
     NORQ_OBJECT(ProtoMessageAttribute)
 public:
     using Factory = std::shared_ptr<google::protobuf::Message> (*)();
-    explicit ProtoMessageAttribute(const google::protobuf::Message* prototype, Factory create = nullptr)
-        : prototype_(prototype), create_(create) {}
+    explicit ProtoMessageAttribute(const google::protobuf::Message* prototype, Factory create = nullptr,
+                                   RpcIdAccessors rpcId = {})
+        : prototype_(prototype), create_(create), rpcId_(rpcId) {}
     const google::protobuf::Message* Prototype() const { return prototype_; }
     // A new, empty object of the class.
     std::shared_ptr<google::protobuf::Message> New() const {
         return create_ ? create_() : std::shared_ptr<google::protobuf::Message>(prototype_->New());
     }
+    // Empty when the class has no generated "RpcId" accessors (reflection is used then).
+    const RpcIdAccessors& RpcId() const { return rpcId_; }
 
 private:
     const google::protobuf::Message* prototype_;
     Factory create_;
+    RpcIdAccessors rpcId_;
 };
 
 // How a message object's body is written and read (declared for the hot-update
@@ -159,8 +170,19 @@ std::shared_ptr<ProtoMessageAttribute> ProtoMessageOf(const System::Type* messag
 template <class T>
     requires std::derived_from<T, google::protobuf::Message>
 void DescribeProtoMessage(System::TypeBuilder<T>& b) {
+    RpcIdAccessors rpcId;
+    // A field "RpcId" (or any spelling that lowers to it): used only once the
+    // descriptor confirms the exact name and kind.
+    if constexpr (requires(T& m) {
+                      { std::as_const(m).rpcid() } -> std::same_as<int32_t>;
+                      m.set_rpcid(int32_t{});
+                  }) {
+        rpcId.get = +[](const google::protobuf::Message& m) -> int32_t { return static_cast<const T&>(m).rpcid(); };
+        rpcId.set = +[](google::protobuf::Message& m, int32_t v) { static_cast<T&>(m).set_rpcid(v); };
+    }
     b.Class().template Mark<ProtoMessageAttribute>(
-        &T::default_instance(), +[]() -> std::shared_ptr<google::protobuf::Message> { return std::make_shared<T>(); });
+        &T::default_instance(), +[]() -> std::shared_ptr<google::protobuf::Message> { return std::make_shared<T>(); },
+        rpcId);
 }
 
 }  // namespace Main::Network::Base

@@ -254,7 +254,10 @@ void KcpPeer::TickIncoming() {
 void KcpPeer::TickOutgoing() {
     if (state_ == KcpState::Ended) return;
     Guarded(kUnexpectedOutgoing, [&] {
-        kcp_.Update(static_cast<uint32_t>(Now()));
+        const auto now = static_cast<uint32_t>(Now());
+        kcp_.Update(now);
+        // What this tick queued leaves now, not at the next interval.
+        kcp_.FlushNew(now);
         RethrowSocketError();
     });
 }

@@ -173,10 +173,15 @@ void Kcp::ShrinkBuffer() {
     }
 }
 
-void Kcp::ParseAck(uint32_t sn) {
+void Kcp::ParseAck(uint32_t sn, uint32_t ts) {
     if (Diff(sn, sndUna_) < 0 || Diff(sn, sndNxt_) >= 0) return;
     SendSlot& slot = SendAt(sn);
     if (!slot.used) return;
+    if (slot.seg.fastResent && Diff(slot.seg.ts, ts) > 0) {
+        // The first copy arrived after all: widen the window, up to the smoothed rtt.
+        const uint32_t srtt = static_cast<uint32_t>(std::max<int32_t>(rxSrtt_, 1));
+        reorderWindow_ = std::min(reorderWindow_ + std::max<uint32_t>(srtt / 4, 1), srtt);
+    }
     slot.used = false;
     GiveBuffer(std::move(slot.seg.data));
     --sndBufCount_;
@@ -264,7 +269,7 @@ int Kcp::Input(std::span<const uint8_t> packet) {
         switch (static_cast<KcpCommand>(h.cmd)) {
             case KcpCommand::Ack:
                 if (Diff(current_, h.ts) >= 0) UpdateRtt(Diff(current_, h.ts));
-                ParseAck(h.sn);
+                ParseAck(h.sn, h.ts);
                 ShrinkBuffer();
                 if (!anyAck || Diff(h.sn, maxAck) > 0) {
                     maxAck = h.sn;
@@ -318,7 +323,8 @@ int Kcp::PeekSize() const {
     if (first.frg == 0) return static_cast<int>(first.data.size());
     if (rcvQueue_.size() < static_cast<size_t>(first.frg) + 1) return kKcpEmpty;
     size_t size = 0;
-    for (const Segment& seg : rcvQueue_) {
+    for (size_t i = 0; i < rcvQueue_.size(); ++i) {
+        const Segment& seg = rcvQueue_[i];
         size += seg.data.size();
         if (seg.frg == 0) break;
     }
@@ -401,7 +407,7 @@ void Kcp::ApplyFastAcks() {
         }
         SendSlot& slot = SendAt(sn);
         if (!slot.used) continue;
-        const uint32_t sent = key(slot.seg.ts);
+        const uint32_t sent = key(slot.seg.ts) + reorderWindow_;
         if (sent < earliest) {
             slot.seg.fastAck += counted;
             continue;
@@ -422,6 +428,57 @@ void Kcp::ApplyFastAcks() {
 }
 
 void Kcp::AskWindow() { probe_ |= kAskSend; }
+
+void Kcp::QueueToBuffer(uint32_t cwnd, uint32_t current) {
+    while (Diff(sndNxt_, sndUna_ + cwnd) < 0 && !sndQueue_.empty()) {
+        SendSlot& slot = SendAt(sndNxt_);
+        slot.seg = std::move(sndQueue_.front());
+        sndQueue_.pop_front();
+        slot.used = true;
+        Segment& seg = slot.seg;
+        seg.sn = sndNxt_++;
+        seg.ts = current;
+        seg.resendTs = current;
+        seg.rto = rxRto_;
+        seg.fastAck = 0;
+        seg.xmit = 0;
+        seg.fastResent = false;
+        ++sndBufCount_;
+    }
+}
+
+void Kcp::FirstSend(Segment& seg, uint32_t current, uint32_t rtoMin) {
+    seg.rto = rxRto_;
+    seg.resendTs = current + seg.rto + rtoMin;
+    seg.xmit = 1;
+    seg.ts = current;
+    if (seg.xmit >= deadLink_) dead_ = true;
+}
+
+void Kcp::PutSegment(Segment& seg, uint16_t wnd, uint32_t una) {
+    const uint32_t len = static_cast<uint32_t>(seg.data.size());
+    Emit(kSegmentHeaderSize + len);
+    PutHeader(KcpCommand::Push, seg.frg, wnd, seg.ts, seg.sn, una, len);
+    if (len > 0) std::memcpy(packet_.data() + packetSize_, seg.data.data(), len);
+    packetSize_ += len;
+    if (seg.xmit >= deadLink_) dead_ = true;
+}
+
+void Kcp::FlushNew(uint32_t now) {
+    if (!updated_ || sndQueue_.empty()) return;
+    if (Diff(now, current_) > 0) current_ = now;
+    const uint32_t first = sndNxt_;
+    QueueToBuffer(CongestionWindow(), current_);
+    if (sndNxt_ == first) return;
+    const uint16_t wnd = static_cast<uint16_t>(UnusedWindow());
+    const uint32_t rtoMin = RtoSlack();
+    for (uint32_t sn = first; sn != sndNxt_; ++sn) {
+        Segment& seg = SendAt(sn).seg;
+        FirstSend(seg, current_, rtoMin);
+        PutSegment(seg, wnd, rcvNxt_);
+    }
+    Emit(SIZE_MAX);
+}
 
 void Kcp::Flush() {
     if (!updated_) return;
@@ -461,27 +518,13 @@ void Kcp::Flush() {
     }
     probe_ = 0;
 
-    uint32_t cwnd = std::min(sndWnd_, rmtWnd_);
-    if (!noCwnd_) cwnd = std::min(cwnd_, cwnd);
-    while (Diff(sndNxt_, sndUna_ + cwnd) < 0 && !sndQueue_.empty()) {
-        SendSlot& slot = SendAt(sndNxt_);
-        slot.seg = std::move(sndQueue_.front());
-        sndQueue_.pop_front();
-        slot.used = true;
-        Segment& seg = slot.seg;
-        seg.sn = sndNxt_++;
-        seg.ts = current;
-        seg.resendTs = current;
-        seg.rto = rxRto_;
-        seg.fastAck = 0;
-        seg.xmit = 0;
-        ++sndBufCount_;
-    }
+    const uint32_t cwnd = CongestionWindow();
+    QueueToBuffer(cwnd, current);
 
     if (fastPending_) ApplyFastAcks();
 
     uint32_t resent = fastResend_ > 0 ? fastResend_ : UINT32_MAX;
-    uint32_t rtoMin = nodelay_ == 0 ? (rxRto_ >> 3) : 0;
+    const uint32_t rtoMin = RtoSlack();
     bool lost = false;
     bool change = false;
     for (uint32_t sn = sndUna_; Diff(sndNxt_, sn) > 0; ++sn) {
@@ -490,9 +533,9 @@ void Kcp::Flush() {
         Segment& seg = slot.seg;
         bool needSend = false;
         if (seg.xmit == 0) {
-            needSend = true;
-            seg.rto = rxRto_;
-            seg.resendTs = current + seg.rto + rtoMin;
+            FirstSend(seg, current, rtoMin);
+            PutSegment(seg, wnd, una);
+            continue;
         } else if (Diff(current, seg.resendTs) >= 0) {
             needSend = true;
             if (nodelay_ == 0) {
@@ -504,22 +547,19 @@ void Kcp::Flush() {
             // Bounded like the smoothed rto, so repeated back-off cannot wrap the timer.
             seg.rto = std::min(seg.rto, kRtoMax);
             seg.resendTs = current + seg.rto;
+            seg.fastResent = false;
             lost = true;
         } else if (seg.fastAck >= resent && (seg.xmit <= fastLimit_ || fastLimit_ == 0)) {
             needSend = true;
             seg.fastAck = 0;
             seg.resendTs = current + seg.rto;
+            seg.fastResent = true;
             change = true;
         }
         if (!needSend) continue;
         ++seg.xmit;
         seg.ts = current;
-        uint32_t len = static_cast<uint32_t>(seg.data.size());
-        Emit(kSegmentHeaderSize + len);
-        PutHeader(KcpCommand::Push, seg.frg, wnd, seg.ts, seg.sn, una, len);
-        if (len > 0) std::memcpy(packet_.data() + packetSize_, seg.data.data(), len);
-        packetSize_ += len;
-        if (seg.xmit >= deadLink_) dead_ = true;
+        PutSegment(seg, wnd, una);
     }
     Emit(SIZE_MAX);
 
@@ -530,6 +570,8 @@ void Kcp::Flush() {
         incr_ = cwnd_ * mss_;
     }
     if (lost) {
+        // A time-out is loss, not reordering: fast resends should come sooner again.
+        reorderWindow_ /= 2;
         ssthresh_ = std::max(cwnd / 2, kThreshMin);
         cwnd_ = 1;
         incr_ = mss_;

@@ -18,11 +18,13 @@
 // packet. An unacknowledged segment counts a skip only for an acknowledged segment
 // that was sent after its own last transmission (a later time stamp, which the ack
 // echoes; segments of one flush count as sent together): acks of segments sent before
-// a resend, still arriving or reordered, say nothing about the resent copy.
+// a resend, still arriving or reordered, say nothing about the resent copy. An ack
+// that echoes the time of an earlier copy than the last one sent shows the path
+// reorders: from then on a skip counts only for segments sent a reorder window later.
+// Only the sender's timing changes; the segments are those of the protocol.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -97,6 +99,10 @@ public:
     uint32_t Check(uint32_t now) const;
     // Sends acks, window probes, new and due segments now (after the first Update).
     void Flush();
+    // Sends the queued new data now, as far as the window allows, with the time `now`;
+    // acknowledgements, probes and resends wait for the next Flush. Queued messages
+    // then leave without waiting up to an interval.
+    void FlushNew(uint32_t now);
     // Asks the peer for its window in the next flush; any peer's core answers at once,
     // so an idle link can prove it is alive.
     void AskWindow();
@@ -133,7 +139,38 @@ private:
         uint32_t fastAck = 0;
         uint32_t xmit = 0;
         uint8_t frg = 0;
+        bool fastResent = false;  // the last copy was a fast resend
         std::vector<uint8_t> data;
+    };
+    // A first-in-first-out ring of segments that keeps its storage: queueing costs no
+    // allocation once it has grown to the traffic.
+    class SegmentQueue {
+    public:
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Segment& front() { return ring_[head_]; }
+        const Segment& front() const { return ring_[head_]; }
+        const Segment& operator[](size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+        void push_back(Segment&& seg) {
+            if (count_ == ring_.size()) Grow();
+            ring_[(head_ + count_) & (ring_.size() - 1)] = std::move(seg);
+            ++count_;
+        }
+        void pop_front() {
+            head_ = (head_ + 1) & (ring_.size() - 1);
+            --count_;
+        }
+
+    private:
+        void Grow() {
+            std::vector<Segment> ring(ring_.empty() ? 64 : ring_.size() * 2);
+            for (size_t i = 0; i < count_; ++i) ring[i] = std::move(ring_[(head_ + i) & (ring_.size() - 1)]);
+            ring_ = std::move(ring);
+            head_ = 0;
+        }
+        std::vector<Segment> ring_;
+        size_t head_ = 0;
+        size_t count_ = 0;
     };
     struct SendSlot {
         Segment seg;
@@ -158,14 +195,25 @@ private:
     RecvSlot& RecvAt(uint32_t sn) { return rcvBuf_[sn & rcvMask_]; }
     void UpdateRtt(int32_t rtt);
     void ShrinkBuffer();
-    void ParseAck(uint32_t sn);
+    void ParseAck(uint32_t sn, uint32_t ts);
     void ParseUna(uint32_t una);
     void ParseData(uint32_t sn, uint32_t ts, uint8_t frg, std::span<const uint8_t> data);
     void ApplyFastAcks();
     void MoveReady();
     int Validate(std::span<const uint8_t> packet) const;
     uint32_t UnusedWindow() const;
+    uint32_t CongestionWindow() const {
+        const uint32_t cwnd = sndWnd_ < rmtWnd_ ? sndWnd_ : rmtWnd_;
+        return noCwnd_ || cwnd_ > cwnd ? cwnd : cwnd_;
+    }
+    // Added to a first send's resend time-out in normal mode.
+    uint32_t RtoSlack() const { return nodelay_ == 0 ? (rxRto_ >> 3) : 0; }
     void Emit(size_t need);
+    // Moves queued segments into the send buffer as far as the window `cwnd` allows.
+    void QueueToBuffer(uint32_t cwnd, uint32_t current);
+    // A segment's first transmission.
+    void FirstSend(Segment& seg, uint32_t current, uint32_t rtoMin);
+    void PutSegment(Segment& seg, uint16_t wnd, uint32_t una);
     void PutHeader(KcpCommand cmd, uint8_t frg, uint16_t wnd, uint32_t ts, uint32_t sn, uint32_t una,
                    uint32_t len);
 
@@ -200,15 +248,19 @@ private:
     uint32_t fastLimit_ = 5;
     bool noCwnd_ = false;
     bool fastPending_ = false;
+    // How much later than a segment an acknowledged one must have been sent to count as
+    // a skip: grows when an acknowledgement shows a resend was needless (the first copy
+    // arrived, only late), so a reordering path does not trigger fast resends.
+    uint32_t reorderWindow_ = 0;
 
-    std::deque<Segment> sndQueue_;
+    SegmentQueue sndQueue_;
     std::vector<SendSlot> sndBuf_;  // ring by sn, a power of two >= the span in flight
     uint32_t sndMask_ = 0;
     size_t sndBufCount_ = 0;
     std::vector<RecvSlot> rcvBuf_;  // ring by sn, a power of two >= rcvWnd_
     uint32_t rcvMask_ = 0;
     size_t rcvBufCount_ = 0;
-    std::deque<Segment> rcvQueue_;
+    SegmentQueue rcvQueue_;
     std::vector<std::pair<uint32_t, uint32_t>> acks_;  // (sn, ts) to acknowledge
     std::vector<SkipEvent> skips_;     // since the last flush
     std::vector<uint32_t> skipTimes_;  // scratch of ApplyFastAcks: the events' times, sorted

@@ -221,6 +221,15 @@ public:
     void OnCompleted(Continuation continuation) override { this->Register(std::move(continuation)); }
     void UnsafeOnCompleted(Continuation continuation) override { this->Register(std::move(continuation)); }
 
+    // Pending again, for a pool reusing a completed promise that no task refers to any
+    // more (its owner holds the only reference).
+    void Reset() {
+        _value.reset();
+        _exception = nullptr;
+        _continuation = nullptr;
+        _state = detail::State::Pending;
+    }
+
 private:
     friend class MyAsyncTaskMethodBuilder<T>;
     bool Complete(detail::State state, std::exception_ptr error) {

@@ -83,6 +83,10 @@ TEST(MessageAccessorTest, AClassWithoutTheInterfaceOrItsFieldIsRefused) {
     EXPECT_THROW(IRequest::RpcId(bad), System::InvalidOperationException);
     EXPECT_THROW(IRequest::SetRpcId(bad, 1), System::InvalidOperationException);
     EXPECT_EQ(bad.rpcid(), "");
+    // Generated accessors named like the member's are not the member: the field is.
+    Hotfix::C2G_LowerRpcId lower;
+    EXPECT_THROW(IRequest::SetRpcId(lower, 1), System::InvalidOperationException);
+    EXPECT_EQ(lower.rpcid(), 0);
 }
 
 TEST(ErrorCodeHelperTest, RpcErrorsAreNonZeroCodesUpToException) {

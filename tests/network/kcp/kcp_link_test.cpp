@@ -85,6 +85,25 @@ TEST_F(KcpLinkTest, HandshakeThenDataBothWaysOnTheReliableChannel) {
     EXPECT_EQ(server.messages[0], expected);
 }
 
+TEST_F(KcpLinkTest, QueuedDataLeavesAtTheTickWhileAcknowledgementsKeepTheInterval) {
+    Handshake();
+    server.messages.clear();
+    // 1 ms into an interval of 10: the message goes at this tick.
+    probe.client.Send(Frame(3, 3));
+    Step(1);
+    ASSERT_EQ(server.messages.size(), 1u);
+    EXPECT_EQ(server.messages[0].size(), 4u);
+
+    // The acknowledgement of the server's data waits for the interval.
+    const int before = server.datagrams;
+    server.SendMessage(KcpHeader::Data, Frame(2, 2));
+    Step(1);
+    ASSERT_EQ(probe.data.size(), 1u);
+    EXPECT_EQ(server.datagrams, before);
+    Step(8);
+    EXPECT_GT(server.datagrams, before);
+}
+
 TEST_F(KcpLinkTest, DataBeforeTheHandshakeIsInvalid) {
     Step();
     server.SendMessage(KcpHeader::Data, Frame(4));

@@ -21,3 +21,6 @@ NORQ_MESSAGE_TYPE(Hotfix::Plain) { b.Mark<MessageAttribute>(Op::Plain); }
 NORQ_MESSAGE_TYPE(Hotfix::Empty) { b.Interfaces<IMessage>().Mark<MessageAttribute>(Op::Empty); }
 NORQ_MESSAGE_TYPE(Hotfix::C2G_BadRpcId) { b.Interfaces<IRequest>().Mark<MessageAttribute>(Op::C2G_BadRpcId); }
 NORQ_MESSAGE_TYPE(Hotfix::C2G_Strict) { b.Interfaces<IRequest>().Mark<MessageAttribute>(Op::C2G_Strict); }
+NORQ_MESSAGE_TYPE(Hotfix::C2G_LowerRpcId) {
+    b.Interfaces<IRequest>().Mark<MessageAttribute>(Op::C2G_LowerRpcId);
+}

@@ -17,6 +17,7 @@ NORQ_DECLARE_TYPE(Hotfix::Plain)
 NORQ_DECLARE_TYPE(Hotfix::Empty)
 NORQ_DECLARE_TYPE(Hotfix::C2G_BadRpcId)
 NORQ_DECLARE_TYPE(Hotfix::C2G_Strict)
+NORQ_DECLARE_TYPE(Hotfix::C2G_LowerRpcId)
 
 namespace Hotfix::Opcodes {
 constexpr uint16_t C2G_Login = 1001;
@@ -31,4 +32,5 @@ constexpr uint16_t Plain = 7001;
 constexpr uint16_t Empty = 7002;
 constexpr uint16_t C2G_BadRpcId = 7003;
 constexpr uint16_t C2G_Strict = 7004;
+constexpr uint16_t C2G_LowerRpcId = 7005;
 }  // namespace Hotfix::Opcodes

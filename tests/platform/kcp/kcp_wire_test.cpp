@@ -142,6 +142,44 @@ INSTANTIATE_TEST_SUITE_P(
                       WireSettings{"clock_wraps", 0.10, 0.05, 40, false, 256, 0xFFFFFF00u - 5000}),
     [](const ::testing::TestParamInfo<WireSettings>& info) { return std::string(info.param.name); });
 
+// A path that only reorders (delays of 15 to 55 ms, nothing lost): once an
+// acknowledgement shows a resend was needless, late segments are no longer resent.
+TEST(KcpReorderingWire, LateSegmentsAreNotResentOnceThePathShowsItReorders) {
+    Wire wire(WireSettings{"reorder", 0.0, 0.0, 41, false, 4096, 0}, 20260101);
+    uint32_t now = 0;
+    size_t pushes = 0;
+    Kcp a(0, [&](const uint8_t* p, size_t n) {
+        for (size_t at = 0; at + kSegmentHeaderSize <= n;) {
+            pushes += p[at + 4] == static_cast<uint8_t>(KcpCommand::Push);
+            at += kSegmentHeaderSize + (p[at + 20] | p[at + 21] << 8 | p[at + 22] << 16 |
+                                        static_cast<size_t>(p[at + 23]) << 24);
+        }
+        wire.Send(p, n, now, 1);
+    });
+    Kcp b(0, [&](const uint8_t* p, size_t n) { wire.Send(p, n, now, 0); });
+    Kcp* cores[2] = {&a, &b};
+    for (Kcp* k : cores) {
+        k->SetNoDelay(1, 10, 2, true);
+        k->SetWindowSize(4096, 4096);
+        k->SetMtu(1199);
+    }
+    constexpr int kMessages = 4000;
+    const Bytes message(a.Mss(), 0x5a);  // one segment each
+    Bytes buffer(a.Mss());
+    int queued = 0, received = 0;
+    for (; received < kMessages && now < 600000; ++now) {
+        if (now % 10 == 0) {
+            for (int i = 0; i < 40 && queued < kMessages; ++i, ++queued) ASSERT_EQ(a.Send(message), kKcpOk);
+        }
+        a.Update(now);
+        b.Update(now);
+        wire.DeliverDue(now, [&](int to, const Bytes& packet) { EXPECT_EQ(cores[to]->Input(packet), kKcpOk); });
+        while (b.Receive(buffer) >= 0) ++received;
+    }
+    ASSERT_EQ(received, kMessages);
+    EXPECT_LE(static_cast<double>(pushes) / kMessages, 1.3);
+}
+
 // Random damage to real packets must be rejected or absorbed, never crash the core.
 TEST(KcpInputRobustness, MutatedAndRandomPacketsNeverBreakTheCore) {
     std::vector<Bytes> captured;
