@@ -7,6 +7,12 @@
 // Identity of an entry: (target, member function) for Bind, the function for a free
 // function, and a fresh identity for any other callable (a lambda); copies of a
 // delegate share its identities. Never compare std::function.
+//
+// Bind does not own its target. An entry bound to a System::Object is never called
+// once that object is destroyed, also by an invocation that began earlier (a fellow
+// entry destroyed it): the object's life token says so. Other targets must outlive
+// the delegate. Removing a live entry while an invocation runs does not stop that
+// invocation from calling it, as in C#.
 
 #include <array>
 #include <cstring>
@@ -14,8 +20,12 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <typeinfo>
+#include <optional>
 #include <vector>
+
+#include "platform/core/object.h"
 
 namespace System {
 
@@ -38,6 +48,31 @@ DelegateIdentity IdentityOf(const void* target, P method) {
     std::memcpy(id.method.data(), &method, sizeof(P));
     return id;
 }
+
+// A counted reference to an object's life token; empty for targets that have none.
+class LifeRef {
+public:
+    LifeRef() noexcept = default;
+    explicit LifeRef(const Object* target) : token_(target ? target->DelegateLifeToken() : nullptr) {
+        if (token_) token_->Retain();
+    }
+    LifeRef(const LifeRef& o) noexcept : token_(o.token_) {
+        if (token_) token_->Retain();
+    }
+    LifeRef(LifeRef&& o) noexcept : token_(std::exchange(o.token_, nullptr)) {}
+    LifeRef& operator=(LifeRef o) noexcept {
+        std::swap(token_, o.token_);
+        return *this;
+    }
+    ~LifeRef() {
+        if (token_) token_->Release();
+    }
+    // False only for a target that has died.
+    bool Alive() const noexcept { return !token_ || token_->Alive(); }
+
+private:
+    Object::LifeToken* token_ = nullptr;
+};
 
 template <class C>
 const void* TargetAddress(C* target) {
@@ -65,6 +100,7 @@ public:
         Function fn;
         detail::DelegateIdentity id;
         const char* name = nullptr;
+        detail::LifeRef life;  // the target's, for Bind to a System::Object
     };
 
     Delegate() = default;
@@ -96,6 +132,9 @@ public:
         Delegate d;
         d.list_ = Single(Function([target, m](A... args) -> R { return (target->*m)(args...); }),
                          detail::IdentityOf(detail::TargetAddress(target), m), name);
+        if constexpr (std::is_base_of_v<Object, C>) {
+            const_cast<Entry&>((*d.list_)[0]).life = detail::LifeRef(target);
+        }
         return d;
     }
     template <class C, class M>
@@ -117,13 +156,25 @@ public:
     bool IsEmpty() const { return list_ == nullptr; }
     size_t Count() const { return list_ ? list_->size() : 0; }
 
-    // Calls every entry of the current list in order; returns the last result.
+    // Calls every entry of the current list in order (skipping those bound to a
+    // destroyed object); returns the last result. A Func none of whose entries can be
+    // called raises the null-reference error of an empty delegate.
     R operator()(A... args) const {
         auto snapshot = list_;
         if (!snapshot) detail::ThrowNullDelegate();
         const auto& entries = *snapshot;
-        for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i].fn(args...);
-        return entries.back().fn(args...);
+        if constexpr (std::is_void_v<R>) {
+            for (const Entry& e : entries) {
+                if (e.life.Alive()) e.fn(args...);
+            }
+        } else {
+            std::optional<R> result;
+            for (const Entry& e : entries) {
+                if (e.life.Alive()) result.emplace(e.fn(args...));
+            }
+            if (!result) detail::ThrowNullDelegate();
+            return std::move(*result);
+        }
     }
     R Invoke(A... args) const { return (*this)(args...); }
 
@@ -172,7 +223,9 @@ public:
     std::vector<Delegate> GetInvocationList() const {
         std::vector<Delegate> out;
         if (!list_) return out;
-        for (const auto& e : *list_) out.push_back(Delegate(Single(e.fn, e.id, e.name)));
+        for (const auto& e : *list_) {
+            out.push_back(Delegate(std::make_shared<const std::vector<Entry>>(std::vector<Entry>{e})));
+        }
         return out;
     }
     // Target of the last entry (nullptr for free functions and lambdas).
@@ -189,7 +242,7 @@ private:
     explicit Delegate(std::shared_ptr<const std::vector<Entry>> list) : list_(std::move(list)) {}
     static std::shared_ptr<const std::vector<Entry>> Single(Function fn, const detail::DelegateIdentity& id,
                                                             const char* name) {
-        return std::make_shared<const std::vector<Entry>>(std::vector<Entry>{Entry{std::move(fn), id, name}});
+        return std::make_shared<const std::vector<Entry>>(std::vector<Entry>{Entry{std::move(fn), id, name, {}}});
     }
 
     std::shared_ptr<const std::vector<Entry>> list_;
