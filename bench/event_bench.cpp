@@ -1,9 +1,11 @@
-// Publishing on the event bus and calling an event holder, against a plain loop of
-// direct calls. The "allocs" counter is heap allocations per publish or call (0 expected).
+// Publishing on the event bus and calling an event holder, against a loop over
+// std::function callbacks and a plain loop of direct calls. The "allocs" counter is
+// heap allocations per publish or call (0 expected).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -35,7 +37,7 @@ NORQ_TYPE(Norq::Bench::Tick) { b.Interfaces<Game::IEvent>(); }
 
 struct Sink {
     long sum = 0;
-    void OnTick(Tick t) { sum += t.value; }
+    void OnTick(const Tick& t) { sum += t.value; }
     void OnValue(int v) { sum += v; }
 };
 
@@ -67,7 +69,22 @@ void HolderInvoke(benchmark::State& state) {
 }
 BENCHMARK(HolderInvoke)->Arg(1)->Arg(1000);
 
-// The baseline: the same calls made directly.
+// The baseline of both: the same subscribers called through std::function.
+void FunctionLoop(benchmark::State& state) {
+    std::vector<Sink> sinks(static_cast<size_t>(state.range(0)));
+    std::vector<std::function<void(const Tick&)>> callbacks;
+    for (auto& s : sinks) callbacks.emplace_back([&s](const Tick& t) { s.OnTick(t); });
+    const Tick tick(1);
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        for (const auto& f : callbacks) f(tick);
+    }
+    CountAllocations(state, before);
+    benchmark::DoNotOptimize(sinks.front().sum);
+}
+BENCHMARK(FunctionLoop)->Arg(1)->Arg(1000);
+
+// The floor: the same calls made directly.
 void DirectCalls(benchmark::State& state) {
     std::vector<Sink> sinks(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {

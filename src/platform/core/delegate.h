@@ -6,16 +6,31 @@
 //
 // Identity of an entry: (target, member function) for Bind, the function for a free
 // function, and a fresh identity for any other callable (a lambda); copies of a
-// delegate share its identities. Never compare std::function.
+// delegate share its identities. Callables themselves are never compared.
+//
+// Bind does not own its target. An entry bound to a System::Object is never called
+// once that object is destroyed, also by an invocation that began earlier (a fellow
+// entry destroyed it): the object's life token says so. Other targets must outlive
+// the delegate. Removing a live entry while an invocation runs does not stop that
+// invocation from calling it, as in C#.
+//
+// Calls pass class-type arguments by reference (Delegate<void(Tick)> is called with a
+// const Tick&; a bound method taking a Tick by value gets its own copy). An entry keeps
+// a bound member, a function pointer or a small trivially copyable lambda inline, so a
+// call is one indirect call; a one-entry delegate calls without copying its list.
 
 #include <array>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
+
+#include "platform/core/object.h"
 
 namespace System {
 
@@ -39,6 +54,31 @@ DelegateIdentity IdentityOf(const void* target, P method) {
     return id;
 }
 
+// A counted reference to an object's life token; empty for targets that have none.
+class LifeRef {
+public:
+    LifeRef() noexcept = default;
+    explicit LifeRef(const Object* target) : token_(target ? target->DelegateLifeToken() : nullptr) {
+        if (token_) token_->Retain();
+    }
+    LifeRef(const LifeRef& o) noexcept : token_(o.token_) {
+        if (token_) token_->Retain();
+    }
+    LifeRef(LifeRef&& o) noexcept : token_(std::exchange(o.token_, nullptr)) {}
+    LifeRef& operator=(LifeRef o) noexcept {
+        std::swap(token_, o.token_);
+        return *this;
+    }
+    ~LifeRef() {
+        if (token_) token_->Release();
+    }
+    // False only for a target that has died.
+    bool Alive() const noexcept { return !token_ || token_->Alive(); }
+
+private:
+    Object::LifeToken* token_ = nullptr;
+};
+
 template <class C>
 const void* TargetAddress(C* target) {
     if constexpr (std::is_polymorphic_v<C>) {
@@ -47,6 +87,47 @@ const void* TargetAddress(C* target) {
         return static_cast<const void*>(target);
     }
 }
+
+// How a delegate's calls pass an argument: scalars and references as they are, any
+// other type by const reference.
+template <class T>
+using DelegateParam = std::conditional_t<std::is_scalar_v<T> || std::is_reference_v<T>, T, const T&>;
+
+// One callable, trivially copyable: `call` and the bytes it reads. A bound member
+// (target and member pointer), a function pointer or a small trivially copyable
+// callable live in the bytes themselves; any other callable lives in a block its
+// entry holds, the bytes pointing to it.
+template <class R, class... P>
+struct Thunk {
+    static constexpr size_t Capacity = 3 * sizeof(void*);
+    R (*call)(const Thunk&, P...) = nullptr;
+    alignas(void*) unsigned char data[Capacity];
+
+    R operator()(P... args) const { return call(*this, args...); }
+
+    template <class F>
+    static constexpr bool Inline =
+        std::is_trivially_copyable_v<F> && sizeof(F) <= Capacity && alignof(F) <= alignof(void*);
+
+    template <class F>
+    F& Stored() const {
+        if constexpr (Inline<F>) {
+            return *std::launder(reinterpret_cast<F*>(const_cast<unsigned char*>(data)));
+        } else {
+            F* f;
+            std::memcpy(&f, data, sizeof f);
+            return *f;
+        }
+    }
+    template <class F>
+    static R Call(const Thunk& t, P... args) {
+        if constexpr (std::is_void_v<R>) {
+            t.template Stored<F>()(args...);
+        } else {
+            return t.template Stored<F>()(args...);
+        }
+    }
+};
 }  // namespace detail
 
 template <class Sig>
@@ -59,12 +140,36 @@ struct IsDelegate<Delegate<S>> : std::true_type {};
 
 template <class R, class... A>
 class Delegate<R(A...)> {
+    using Thunk = detail::Thunk<R, detail::DelegateParam<A>...>;
+
 public:
-    using Function = std::function<R(A...)>;
+    // One entry of an invocation list. Holders that keep listeners inline keep these.
     struct Entry {
-        Function fn;
+        Thunk thunk;
+        detail::LifeRef life;        // the target's, for Bind to a System::Object
+        std::shared_ptr<void> held;  // a callable that does not fit in the thunk
         detail::DelegateIdentity id;
         const char* name = nullptr;
+
+        // False once its target has been destroyed.
+        bool Live() const noexcept { return life.Alive(); }
+        // Calls it (when live) from copies of what the call needs, so the call may
+        // destroy the entry, its list or its holder. Void: nothing for a dead entry.
+        R Call(detail::DelegateParam<A>... args) const {
+            if (!life.Alive()) {
+                if constexpr (std::is_void_v<R>) {
+                    return;
+                } else {
+                    detail::ThrowNullDelegate();
+                }
+            }
+            const Thunk thunk_ = thunk;
+            if (held) {
+                const std::shared_ptr<void> keep = held;
+                return thunk_(args...);
+            }
+            return thunk_(args...);
+        }
     };
 
     Delegate() = default;
@@ -72,30 +177,35 @@ public:
 
     // A free function: equal to every other delegate of the same function.
     Delegate(R (*fn)(A...)) {
-        if (fn) list_ = Single(Function(fn), detail::IdentityOf(nullptr, fn), nullptr);
+        if (fn) list_ = Single(Make(fn, detail::IdentityOf(nullptr, fn), nullptr));
     }
 
     // Any other callable: a new identity.
     template <class F>
         requires(!IsDelegate<std::decay_t<F>>::value && !std::is_pointer_v<std::decay_t<F>> &&
-                 !std::is_same_v<std::decay_t<F>, std::nullptr_t> && std::is_invocable_r_v<R, F&, A...>)
+                 !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+                 std::is_invocable_r_v<R, std::decay_t<F>&, detail::DelegateParam<A>...>)
     Delegate(F&& f) {
         detail::DelegateIdentity id;
         id.methodType = &typeid(void);
         uint64_t n = detail::NextCallableId();
         std::memcpy(id.method.data(), &n, sizeof n);
-        list_ = Single(Function(std::forward<F>(f)), id, nullptr);
+        list_ = Single(Make(std::forward<F>(f), id, nullptr));
     }
 
     // A member function of a target the delegate does not own: equal to every other
     // delegate of the same object and member. `name` is the method's text (optional).
     template <class C, class M>
     static Delegate Bind(C* target, M C::*method, const char* name = nullptr) {
-        using P = M C::*;
-        P m = method;
+        struct Bound {
+            C* target;
+            M C::*method;
+            R operator()(detail::DelegateParam<A>... args) const { return (target->*method)(args...); }
+        };
+        Entry e = Make(Bound{target, method}, detail::IdentityOf(detail::TargetAddress(target), method), name);
+        if constexpr (std::is_base_of_v<Object, C>) e.life = detail::LifeRef(target);
         Delegate d;
-        d.list_ = Single(Function([target, m](A... args) -> R { return (target->*m)(args...); }),
-                         detail::IdentityOf(detail::TargetAddress(target), m), name);
+        d.list_ = Single(std::move(e));
         return d;
     }
     template <class C, class M>
@@ -117,15 +227,29 @@ public:
     bool IsEmpty() const { return list_ == nullptr; }
     size_t Count() const { return list_ ? list_->size() : 0; }
 
-    // Calls every entry of the current list in order; returns the last result.
-    R operator()(A... args) const {
-        auto snapshot = list_;
-        if (!snapshot) detail::ThrowNullDelegate();
-        const auto& entries = *snapshot;
-        for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i].fn(args...);
-        return entries.back().fn(args...);
+    // Calls every entry of the current list in order (skipping those bound to a
+    // destroyed object); returns the last result. A Func none of whose entries can be
+    // called raises the null-reference error of an empty delegate.
+    R operator()(detail::DelegateParam<A>... args) const {
+        const std::vector<Entry>* list = list_.get();
+        if (!list) detail::ThrowNullDelegate();
+        // One entry: nothing to walk after the call, so no snapshot of the list.
+        if (list->size() == 1) return list->front().Call(args...);
+        const auto snapshot = list_;  // the callees may change or drop this delegate
+        if constexpr (std::is_void_v<R>) {
+            for (const Entry& e : *snapshot) {
+                if (e.Live()) e.thunk(args...);
+            }
+        } else {
+            std::optional<R> result;
+            for (const Entry& e : *snapshot) {
+                if (e.Live()) result.emplace(e.thunk(args...));
+            }
+            if (!result) detail::ThrowNullDelegate();
+            return std::move(*result);
+        }
     }
-    R Invoke(A... args) const { return (*this)(args...); }
+    R Invoke(detail::DelegateParam<A>... args) const { return (*this)(args...); }
 
     // C#'s Delegate.Combine: b's entries after a's.
     friend Delegate operator+(const Delegate& a, const Delegate& b) {
@@ -169,10 +293,15 @@ public:
     }
     friend bool operator==(const Delegate& a, std::nullptr_t) { return !a.list_; }
 
+    // The only entry of a one-entry delegate (empty otherwise), and a delegate of one
+    // entry: for holders that keep their listeners' entries inline.
+    const Entry* OnlyEntry() const { return list_ && list_->size() == 1 ? &list_->front() : nullptr; }
+    static Delegate FromEntry(const Entry& e) { return Delegate(Single(Entry(e))); }
+
     std::vector<Delegate> GetInvocationList() const {
         std::vector<Delegate> out;
         if (!list_) return out;
-        for (const auto& e : *list_) out.push_back(Delegate(Single(e.fn, e.id, e.name)));
+        for (const auto& e : *list_) out.push_back(FromEntry(e));
         return out;
     }
     // Target of the last entry (nullptr for free functions and lambdas).
@@ -187,9 +316,28 @@ public:
 
 private:
     explicit Delegate(std::shared_ptr<const std::vector<Entry>> list) : list_(std::move(list)) {}
-    static std::shared_ptr<const std::vector<Entry>> Single(Function fn, const detail::DelegateIdentity& id,
-                                                            const char* name) {
-        return std::make_shared<const std::vector<Entry>>(std::vector<Entry>{Entry{std::move(fn), id, name}});
+
+    template <class F>
+    static Entry Make(F&& f, const detail::DelegateIdentity& id, const char* name) {
+        using D = std::decay_t<F>;
+        Entry e;
+        e.id = id;
+        e.name = name;
+        e.thunk.call = &Thunk::template Call<D>;
+        if constexpr (Thunk::template Inline<D>) {
+            ::new (static_cast<void*>(e.thunk.data)) D(std::forward<F>(f));
+        } else {
+            auto held = std::make_shared<D>(std::forward<F>(f));
+            D* raw = held.get();
+            std::memcpy(e.thunk.data, &raw, sizeof raw);
+            e.held = std::move(held);
+        }
+        return e;
+    }
+    static std::shared_ptr<const std::vector<Entry>> Single(Entry e) {
+        std::vector<Entry> one;
+        one.push_back(std::move(e));
+        return std::make_shared<const std::vector<Entry>>(std::move(one));
     }
 
     std::shared_ptr<const std::vector<Entry>> list_;

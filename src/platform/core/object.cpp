@@ -4,7 +4,21 @@
 
 namespace System {
 
-Object::~Object() = default;
+Object::~Object() {
+    if (LifeToken* token = life_.token.load(std::memory_order_acquire)) {
+        token->Kill();
+        token->Release();
+    }
+}
+
+Object::LifeToken* Object::DelegateLifeToken() const {
+    LifeToken* token = life_.token.load(std::memory_order_acquire);
+    if (token) return token;
+    auto* made = new LifeToken();
+    if (life_.token.compare_exchange_strong(token, made, std::memory_order_acq_rel)) return made;
+    delete made;  // another thread made it first
+    return token;
+}
 
 const Type* Object::GetType() const {
     if (const Type* t = detail::FindCppType(typeid(*this))) return t;

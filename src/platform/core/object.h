@@ -4,6 +4,7 @@
 // any interface pointer can be cast to any other with dynamic_pointer_cast.
 // Ownership is std::shared_ptr; "empty" is a null pointer.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,10 +39,31 @@ private:
 
 class Object : public std::enable_shared_from_this<Object> {
 public:
+    // Tells a delegate entry bound to an object whether the object still lives. Shared
+    // by the object and its bound entries; the object's destructor clears it.
+    class LifeToken {
+    public:
+        bool Alive() const noexcept { return alive_.load(std::memory_order_acquire); }
+        void Retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+        void Release() noexcept {
+            if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        }
+
+    private:
+        friend class Object;
+        void Kill() noexcept { alive_.store(false, std::memory_order_release); }
+        std::atomic<uint32_t> refs_{1};
+        std::atomic<bool> alive_{true};
+    };
+
     Object() = default;
     Object(const Object&) = default;
     Object& operator=(const Object&) = default;
     virtual ~Object();
+
+    // The token of this object's life, made on first use (by Delegate::Bind): it reads
+    // dead once the object is destroyed, so an entry bound to it is never called after.
+    LifeToken* DelegateLifeToken() const;
 
     // The run-time type. Classes declared with NORQ_OBJECT answer directly; any
     // other registered class is found by its C++ type.
@@ -51,6 +73,16 @@ public:
     // Identity unless overridden.
     virtual bool Equals(const Object* other) const;
     virtual int32_t GetHashCode() const;
+
+private:
+    // A copy of an object is another object: the slot is never copied.
+    struct LifeSlot {
+        LifeSlot() noexcept = default;
+        LifeSlot(const LifeSlot&) noexcept {}
+        LifeSlot& operator=(const LifeSlot&) noexcept { return *this; }
+        std::atomic<LifeToken*> token{nullptr};
+    };
+    mutable LifeSlot life_;
 };
 
 using ObjectPtr = std::shared_ptr<Object>;

@@ -62,10 +62,18 @@ ValueTask<> LoaderHelper::Loader(System::Action<LoadingData> completeEvent, Load
     _loaderType = loaderType;
     auto tcs = std::make_shared<TaskCompletionSource<>>();
     auto self = System::SharedFrom(this);
+    // A routine the host refuses to start (its object inactive, the component
+    // destroyed) would leave the task pending for ever.
+    auto start = [&](System::Collections::Iterator routine) {
+        const auto& runner = MicroCoroutine();
+        if (runner && runner->StartRoutine(std::move(routine))) return;
+        tcs->TrySetException(System::InvalidOperationException(
+            "The loading routine cannot run: the MicroCoroutine component is missing, inactive or destroyed."));
+    };
     switch (_loaderType) {
         case LoaderType::Loader:
             Platform::EngineLog::Log("Loader");
-            MicroCoroutine()->StartRoutine(LoaderRoutine(self, tcs));
+            start(LoaderRoutine(self, tcs));
             break;
         // No routine of its own: it reports the downloads, as Download does.
         case LoaderType::DownloadAndLoader:
@@ -74,7 +82,7 @@ ValueTask<> LoaderHelper::Loader(System::Action<LoadingData> completeEvent, Load
                 if (handle.IsValid()) _downloadedByteSum += handle.GetDownloadStatus().TotalBytes;
             }
             NorqLog::Debug(LogTag::UIManager, System::Format("总字节数 {0}", _downloadedByteSum));
-            MicroCoroutine()->StartRoutine(DownloadRoutine(self, tcs));
+            start(DownloadRoutine(self, tcs));
             break;
         default: throw System::ArgumentOutOfRangeException();
     }

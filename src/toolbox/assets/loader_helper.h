@@ -55,7 +55,9 @@ public:
     // Loader: "Loader" on the engine log, then the Loader routine. Download (and
     // DownloadAndLoader, which runs as Download): the total bytes of the watched
     // downloads, "总字节数 {0}" under "Norq_UIManager" at Debug, then the Download routine.
-    // Any other value: argument-out-of-range, nothing started.
+    // Any other value: argument-out-of-range, nothing started. When the routine cannot
+    // start (no MicroCoroutine, or its object inactive or destroyed), the task faults
+    // with an invalid-operation error.
     ValueTask<> Loader(System::Action<LoadingData> completeEvent, LoaderType loaderType) override;
     void Close() override;
 

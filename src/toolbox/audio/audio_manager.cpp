@@ -42,6 +42,8 @@ ManagerState& State() {
 // ---------------------------------------------------------------------------
 // Handles
 
+const AudioInfo AudioInfo::Null{};
+
 int32_t AudioTaskSequenceHandle::key = 1;
 const AudioTaskSequenceHandle AudioTaskSequenceHandle::Null = [] {
     AudioTaskSequenceHandle h;

@@ -40,7 +40,7 @@ struct AudioInfo {
               ::Norq::Game::CollisionType collisionType, bool is3dAudio)
         : Is3dAudio(is3dAudio), Position(position), Velocity(velocity), Normal(normal), CollisionType(collisionType) {}
 
-    // Every field zero.
+    // Every field zero: not 3D, zero vectors, Collision.
     static const AudioInfo Null;
 };
 

@@ -4,7 +4,8 @@
 // Listeners may change the holder while it calls them: removals and clears asked for
 // during a call take effect when the outermost call is over, so a listener that
 // removes itself or invokes the holder again never corrupts the walk. A listener may
-// also destroy the holder's owner: the call then ends at once.
+// also destroy the holder's owner: the call then ends at once. A listener of one entry
+// is kept inline, its callable called directly.
 
 #include <cstdint>
 #include <type_traits>
@@ -51,33 +52,66 @@ class NorqEventCore : public IEventBase {
 public:
     using Listener = System::Action<A...>;
 
+    // One listener. A listener of one entry (the usual case) is kept inline, not as a
+    // delegate with a list of its own.
     struct NorqEventInfoBase {
-        Listener Delegate;
         bool IsOnes = false;
         bool IsRemove = false;
 
-        NorqEventInfoBase(Listener listener, bool isOnes) : Delegate(std::move(listener)), IsOnes(isOnes) {}
+        NorqEventInfoBase(const Listener& listener, bool isOnes) : IsOnes(isOnes) {
+            if (const auto* only = listener.OnlyEntry()) {
+                entry_ = *only;
+                inline_ = true;
+            } else {
+                several_ = listener;  // several entries, or none
+            }
+        }
+        // The listener as given (empty when none was).
+        Listener Delegate() const { return inline_ ? Listener::FromEntry(entry_) : several_; }
+        // Same entries in the same order as `listener`.
+        bool Is(const Listener& listener) const {
+            if (!inline_) return several_ == listener;
+            const auto* only = listener.OnlyEntry();
+            return only && only->id == entry_.id;
+        }
         // Calls the listener when set; a once entry comes back marked.
-        NorqEventInfoBase Invoke(A... data) const {
-            if (Delegate) Delegate(data...);
+        NorqEventInfoBase Invoke(System::detail::DelegateParam<A>... data) const {
+            Call(data...);
             NorqEventInfoBase updated = *this;
             if (IsOnes) updated.IsRemove = true;
             return updated;
         }
         explicit operator bool() const { return IsRemove; }
+
+    private:
+        friend class NorqEventCore;
+        // From copies of what the call needs: the listener may add listeners (the list
+        // may move) or destroy the holder.
+        void Call(System::detail::DelegateParam<A>... data) const {
+            if (inline_) {
+                entry_.Call(data...);
+            } else if (several_) {
+                const Listener listener = several_;
+                listener(data...);
+            }
+        }
+
+        typename Listener::Entry entry_;
+        Listener several_;
+        bool inline_ = false;
     };
 
     // Entries, marked ones included while a call runs.
     int32_t Count() const { return static_cast<int32_t>(_events.size()); }
 
-    void AddListener(Listener listener) { _events.emplace_back(std::move(listener), false); }
-    void AddListenerOnes(Listener listener) { _events.emplace_back(std::move(listener), true); }
+    void AddListener(const Listener& listener) { _events.emplace_back(listener, false); }
+    void AddListenerOnes(const Listener& listener) { _events.emplace_back(listener, true); }
 
     // The first entry of an equal listener (same function, same bound object): removed
     // at once, or marked while a call runs (an entry marked already stays the match).
     void RemoveListener(const Listener& listener) {
         for (size_t i = 0; i < _events.size(); ++i) {
-            if (!(_events[i].Delegate == listener)) continue;
+            if (!_events[i].Is(listener)) continue;
             if (invokeDepth_ > 0) {
                 _events[i].IsRemove = true;
             } else {
@@ -100,19 +134,18 @@ public:
 
     // Calls every unmarked entry in order; entries added meanwhile are called too (the
     // bound is read at every step). A listener's error leaves the call, which still
-    // ends properly; a listener that destroys the holder ends it at once.
-    void Invoke(A... data) {
+    // ends properly; a listener that destroys the holder ends it at once. An entry
+    // bound to a destroyed object is skipped.
+    void Invoke(System::detail::DelegateParam<A>... data) {
         ++invokeDepth_;
         CallEnd end{this, System::Liveness::Watch(liveness_)};
         for (size_t i = 0; i < _events.size(); ++i) {
-            if (_events[i].IsRemove) continue;
-            // Indices stay put until the outermost call ends; the delegate takes its own
-            // snapshot before the list can grow under it.
-            const bool once = _events[i].IsOnes;
-            if (_events[i].Delegate) {
-                _events[i].Delegate(data...);
-                if (end.watch.Destroyed()) return;
-            }
+            const NorqEventInfoBase& e = _events[i];
+            if (e.IsRemove) continue;
+            // Indices stay put until the outermost call ends; the entry may move.
+            const bool once = e.IsOnes;
+            e.Call(data...);
+            if (end.watch.Destroyed()) return;
             if (once) _events[i].IsRemove = true;
         }
     }

@@ -1,5 +1,7 @@
 #include "toolbox/task/async_lock.h"
 
+#include <exception>
+
 #include "platform/core/type_builder.h"
 #include "platform/engine/unhandled_error.h"
 
@@ -29,9 +31,29 @@ void AsyncManager::Dispose() {}
 void AsyncManager::Next() {
     --_taskNumber;
     if (_taskQueue.empty()) return;
-    auto next = std::move(_taskQueue.front());
-    _taskQueue.pop_front();
-    next->SetResult(std::make_shared<AsyncLock>(System::SharedFrom(this)));
+    ++handOvers_;
+    // Released by a holder that resumed inside an earlier hand-over: that hand-over's
+    // loop passes the lock on once this call has returned, so a chain of holders that
+    // release at once runs one after the other instead of nesting.
+    if (handingOver_) return;
+    auto self = System::SharedFrom(this);
+    handingOver_ = true;
+    std::exception_ptr error;
+    while (handOvers_ > 0 && !_taskQueue.empty()) {
+        --handOvers_;
+        auto next = std::move(_taskQueue.front());
+        _taskQueue.pop_front();
+        // The next holder resumes here. An error of a callback continuation must not
+        // strand the holders queued behind it: it leaves after the last hand-over.
+        try {
+            next->SetResult(std::make_shared<AsyncLock>(self));
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    handOvers_ = 0;
+    handingOver_ = false;
+    if (error) std::rethrow_exception(error);
 }
 
 AsyncLock::AsyncLock(std::shared_ptr<AsyncManager> asyncManager) : _asyncManager(std::move(asyncManager)) {}

@@ -1,7 +1,9 @@
 #pragma once
 // A first-in-first-out asynchronous lock for one thread: await Wait(), work (which
 // may await), then Dispose() the token. The lock passes straight from the releasing
-// party to the oldest waiter, which resumes inside that Dispose() call.
+// party to the oldest waiter, which resumes inside that Dispose() call. A holder that
+// releases while it runs inside such a hand-over passes the lock on when its code has
+// returned to that hand-over (so 100,000 sections releasing at once do not nest).
 //
 //   auto token = co_await manager->Wait();
 //   ...
@@ -43,6 +45,8 @@ public:
 private:
     std::deque<std::shared_ptr<TaskCompletionSource<std::shared_ptr<AsyncLock>>>> _taskQueue;
     int32_t _taskNumber = 0;
+    bool handingOver_ = false;  // a Next() is resuming a holder
+    int32_t handOvers_ = 0;     // releases that loop still has to pass on
 };
 
 class AsyncLock : public System::IDisposable {

@@ -134,6 +134,9 @@ void MicroCoroutine::Update() {
             throw;
         }
         _inStep = false;
+        // The step destroyed this runner's object: the pass ends here (the host keeps
+        // the component itself alive through the call).
+        if (IsDestroyed()) return;
         if (!more) {
             _routines[i].value.reset();
             if (!_stopCoroutineKeys.empty()) _stopCoroutineKeys.erase(id);
@@ -148,6 +151,7 @@ void MicroCoroutine::Update() {
                                    current));
             } else if (auto instruction = System::detail::CastObject<IYieldInstruction>(std::move(current))) {
                 Park(i, instruction);
+                if (IsDestroyed()) return;
                 if (_resumedInPark) _routines[write++] = std::move(*std::exchange(_resumedInPark, std::nullopt));
                 continue;
             }

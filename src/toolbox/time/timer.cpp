@@ -30,6 +30,8 @@ void Timer::Awake() { InstanceSlot() = System::SharedFrom(this); }
 // even when a completion destroys it.
 void Timer::Update() { _wheel.Update(); }
 
+void Timer::OnDestroy() { _wheel.CancelAll(); }
+
 TimerWheelHandle Timer::StartTimer(int64_t timer) { return _wheel.StartTimer(timer); }
 
 TimerWheelHandle Timer::StartTimer(float timer) { return StartTimer(SecondsToMilliseconds(timer)); }

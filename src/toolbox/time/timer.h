@@ -1,7 +1,8 @@
 #pragma once
 // The Timer component: owns the timer wheel and advances it from the wall clock every
 // frame. StartTimer hands back a handle whose promise completes when the time has
-// passed (await handle.CompleteTask()->Task()); StopTimer cancels it instead.
+// passed (await handle.CompleteTask()->Task()); StopTimer cancels it instead, and so
+// does destroying the component.
 // Main thread only.
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    // Its wheel never runs again: every timer it holds is cancelled.
+    void OnDestroy() override;
 
 private:
     TimerWheel _wheel;

@@ -1,9 +1,11 @@
 #include "toolbox/time/timer_wheel.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 #include "platform/core/format.h"
+#include "platform/engine/unhandled_error.h"
 #include "toolbox/time/time_helper.h"
 
 namespace Norq::Game {
@@ -71,6 +73,42 @@ TimerWheel::TimerWheel()
     }
 }
 
+TimerWheel::~TimerWheel() {
+    closing_ = true;
+    try {
+        CancelAll();
+    } catch (...) {
+        Norq::Platform::UnhandledError::Report(std::current_exception());
+    }
+}
+
+void TimerWheel::CancelAll() {
+    // Taken out first: the continuations may start, stop or complete timers meanwhile.
+    std::vector<TimerWheelHandle> held;
+    held.reserve(Count());
+    for (Wheel& wheel : _wheels) {
+        for (auto& h : wheel._due) held.push_back(std::move(h));
+        wheel._due.clear();
+        // From the current slot round, so the earlier ends go first.
+        for (int32_t k = 0; k < wheel._slotLenght; ++k) {
+            auto& slot = wheel._slot[static_cast<size_t>((wheel._point + k) % wheel._slotLenght)];
+            for (auto& h : slot) held.push_back(std::move(h));
+            slot.clear();
+        }
+        wheel._count = 0;
+    }
+    std::exception_ptr error;
+    for (const TimerWheelHandle& handle : held) {
+        if (!IsPending(handle)) continue;
+        try {
+            handle.CompleteTask()->TrySetCanceled();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 int32_t TimerWheel::LevelFor(int64_t remaining) {
     if (remaining > 60000) return 2;
     if (remaining > 1000) return 1;
@@ -97,6 +135,10 @@ TimerWheelHandle TimerWheel::StartTimer(int64_t ms) {
 
 void TimerWheel::Add(TimerWheelHandle handle, int64_t now) {
     if (!IsPending(handle)) return;
+    if (closing_) {
+        handle.CompleteTask()->TrySetCanceled();
+        return;
+    }
     const int64_t end = handle.EndTime();
     if (SaturatingSub(end, now) <= 0) {
         handle.CompleteTask()->SetResult();

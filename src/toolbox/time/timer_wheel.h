@@ -75,6 +75,14 @@ public:
     TimerWheel();
     TimerWheel(const TimerWheel&) = delete;
     TimerWheel& operator=(const TimerWheel&) = delete;
+    // Cancels every pending handle it still holds (see CancelAll): nothing that awaits
+    // one stays suspended for ever. A timer started by such a continuation is
+    // cancelled at once; a continuation's error is reported as unhandled.
+    ~TimerWheel();
+
+    // Cancels every pending handle held now, each continuation running at once; the
+    // wheel stays usable. An error of a continuation leaves after the last cancel.
+    void CancelAll();
 
     // Passes every 10 ms tick the clock has moved by since the last update; a
     // completing promise runs its continuation inside. An error from one propagates:
@@ -112,6 +120,7 @@ private:
     std::array<Wheel, LevelCount> _wheels;
     int64_t _lastSystemTime;
     int64_t _timer = 0;  // clock time not yet passed as ticks
+    bool closing_ = false;  // being destroyed: nothing is placed any more
 };
 
 }  // namespace Norq::Game

@@ -1,9 +1,10 @@
 #pragma once
-// Sort keys and the toolbox's in-place quicksort (ascending by key). The key is read
-// afresh at every comparison; equal keys do not keep their order. The sort recurses
+// Sort keys and the toolbox's in-place quicksort (ascending by key, NaN keys last). The
+// key is read afresh at every comparison; equal keys do not keep their order. The sort recurses
 // into the smaller part and loops on the larger, so its depth stays logarithmic even
 // on sorted input (the partitions are the plain quicksort's).
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -56,13 +57,20 @@ private:
         }
     }
 
+    // The order of keys: ascending, NaN after every number (NaN compares false both
+    // ways, which would stop both indices of the partition for ever).
+    static bool NotAfter(float a, float b) { return std::isnan(b) || a <= b; }
+
     template <class T, class K>
     static int64_t Partition(std::vector<T>& arr, int64_t left, int64_t right, K& key) {
         int64_t i = left, j = right - 1;
         while (j >= i) {
-            while (i <= j && key(arr[static_cast<size_t>(i)]) <= key(arr[static_cast<size_t>(right)])) ++i;
-            while (j >= i && key(arr[static_cast<size_t>(j)]) > key(arr[static_cast<size_t>(right)])) --j;
-            if (i < j) std::swap(arr[static_cast<size_t>(i)], arr[static_cast<size_t>(j)]);
+            while (i <= j && NotAfter(key(arr[static_cast<size_t>(i)]), key(arr[static_cast<size_t>(right)]))) ++i;
+            while (j >= i && !NotAfter(key(arr[static_cast<size_t>(j)]), key(arr[static_cast<size_t>(right)]))) --j;
+            if (i >= j) break;
+            // Both swapped elements are on their side now; stepping past them (the next
+            // comparisons would) also ends the walk when a key changes between reads.
+            std::swap(arr[static_cast<size_t>(i++)], arr[static_cast<size_t>(j--)]);
         }
         std::swap(arr[static_cast<size_t>(i)], arr[static_cast<size_t>(right)]);
         return i;

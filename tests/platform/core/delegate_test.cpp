@@ -2,6 +2,7 @@
 
 #include "platform/core/delegate.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/object.h"
 
 using System::Action;
 using System::Func;
@@ -119,6 +120,75 @@ TEST(Delegate, InvocationResultsAndEmptyCalls) {
     EXPECT_TRUE(empty == nullptr);
     EXPECT_EQ(empty + empty, nullptr);
     EXPECT_EQ(Action<>::Named([] {}, "Factory").MethodName(), "Factory");
+}
+
+// An object of the object model: entries bound to it know when it is gone.
+struct Tracked : System::Object {
+    Tracked(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    std::vector<std::string>* log;
+    std::string name;
+    void Hit(int v) { log->push_back(name + std::to_string(v)); }
+    int Value(int v) {
+        log->push_back(name);
+        return v + static_cast<int>(name.size());
+    }
+};
+
+// C# keeps an object alive while a delegate holds it; here a bound entry does not own
+// its target, so one whose object died is skipped, also in an invocation that began
+// before the object died (a fellow entry destroys it).
+TEST(Delegate, AnEntryBoundToADestroyedObjectIsNeverCalled) {
+    std::vector<std::string> log;
+    auto a = std::make_shared<Tracked>(&log, "a");
+    auto b = std::make_shared<Tracked>(&log, "b");
+    Action<int> chain = Action<int>::Bind(a, &Tracked::Hit) + Action<int>([&](int) { b.reset(); }) +
+                        Action<int>::Bind(b, &Tracked::Hit) + Action<int>::Bind(a, &Tracked::Hit);
+    chain(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "a1"}));
+    log.clear();
+    chain(2);  // b's entry stays listed, and stays silent
+    EXPECT_EQ(log, (std::vector<std::string>{"a2", "a2"}));
+    EXPECT_EQ(chain.Count(), 4u);
+
+    // A single entry, an object that was never owned by a shared_ptr, and a copy made
+    // while it lived.
+    log.clear();
+    Action<int> single;
+    {
+        Tracked local(&log, "local");
+        single = Action<int>::Bind(&local, &Tracked::Hit);
+        single(3);
+    }
+    single(4);
+    EXPECT_EQ(log, std::vector<std::string>{"local3"});
+
+    // A result comes from the last entry whose object lives; with none, there is
+    // nothing to call, as with an empty delegate.
+    log.clear();
+    auto c = std::make_shared<Tracked>(&log, "cc");
+    auto d = std::make_shared<Tracked>(&log, "ddd");
+    Func<int, int> values = Func<int, int>::Bind(c, &Tracked::Value) + Func<int, int>::Bind(d, &Tracked::Value);
+    EXPECT_EQ(values(10), 13);
+    d.reset();
+    EXPECT_EQ(values(10), 12);
+    c.reset();
+    EXPECT_THROW(values(10), System::NullReferenceException);
+    EXPECT_EQ(log, (std::vector<std::string>{"cc", "ddd", "cc"}));
+}
+
+// C#'s rule stays: removing a live handler while an invocation runs does not stop that
+// invocation from calling it.
+TEST(Delegate, AHandlerRemovedDuringAnInvocationIsStillCalledByIt) {
+    std::vector<std::string> log;
+    auto target = std::make_shared<Tracked>(&log, "t");
+    Action<int> event;
+    const Action<int> handler = Action<int>::Bind(target, &Tracked::Hit);
+    event += Action<int>([&](int) { event -= handler; });
+    event += handler;
+    Action<int> raised = event;  // the raiser's copy
+    raised(1);
+    EXPECT_EQ(log, std::vector<std::string>{"t1"});
+    EXPECT_EQ(event.Count(), 1u);
 }
 
 }  // namespace

@@ -203,6 +203,33 @@ TEST(LoaderHelperTest, AnUnknownModeStartsNothing) {
     EXPECT_TRUE(rig.reports.empty());
 }
 
+// Without a runner that can run its routine, a loading would never end: the task
+// faults at once instead.
+TEST(LoaderHelperTest, ARoutineThatCannotRunFaultsTheTask) {
+    for (const bool destroyed : {false, true}) {
+        for (const LoaderType mode : {LoaderType::Loader, LoaderType::Download}) {
+            SCOPED_TRACE(std::string(destroyed ? "destroyed" : "inactive") + " runner, mode " +
+                         std::to_string(static_cast<int>(mode)));
+            Rig rig;
+            rig.Watch({"a"});
+            if (destroyed) {
+                MarletEngine::Object::DestroyImmediate(rig.micro);
+            } else {
+                rig.toolbox->SetActive(false);
+            }
+            auto task = rig.helper->Loader(rig.receiver, mode);
+            ASSERT_TRUE(task.IsCompleted());
+            try {
+                task.GetResult();
+                ADD_FAILURE() << "the task did not fault";
+            } catch (const System::InvalidOperationException& e) {
+                EXPECT_THAT(e.Message(), HasSubstr("MicroCoroutine"));
+            }
+            EXPECT_TRUE(rig.reports.empty());
+        }
+    }
+}
+
 TEST(LoaderHelperTest, PanelFormsOpenThePanelReportToItAndCloseItsClass) {
     Rig rig;
     rig.helper->Close();  // no Loader yet: nothing

@@ -10,6 +10,17 @@ namespace {
 
 constexpr int32_t kBit31 = static_cast<int32_t>(0x80000000u);
 
+TEST(AudioInfoTest, NullIsAllZero) {
+    const AudioInfo& null = AudioInfo::Null;
+    EXPECT_FALSE(null.Is3dAudio);
+    for (const auto& v : {null.Position, null.Velocity, null.Normal}) {
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+    EXPECT_EQ(null.CollisionType, CollisionType::Collision);
+}
+
 TEST(AudioFilterTest, TheFirstMatchingFilterPlaysAndOthersGiveTheirHandles) {
     struct Case {
         const char* name;

@@ -40,6 +40,14 @@ struct Recorder {
     void OnEither(Either) { log->push_back(name); }
 };
 
+// A subscriber of the object model: its bound callback is skipped once it is destroyed.
+struct TrackedRecorder : System::Object {
+    TrackedRecorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    std::vector<std::string>* log;
+    std::string name;
+    void OnPing(const Ping& p) { log->push_back(name + std::to_string(p.value)); }
+};
+
 class PingHandler : public AEventManager<Ping> {
     NORQ_OBJECT(PingHandler)
 public:
@@ -71,6 +79,17 @@ TEST_F(EventBusTest, SharedBusIsOneObjectKeyedByTheEventType) {
     EXPECT_EQ(Bus().Count(), 1u);
     EXPECT_EQ(System::TypeOf<Game::AEventManager<Ping>>()->FullName(), "Norq.Game.AEventManager`1[Norq.Tests.Ping]");
     EXPECT_EQ(PingHandler(&log, "h").GetEventType(), System::TypeOf<Ping>());
+}
+
+// A subscriber destroyed by a fellow subscriber during a delivery is not called in it.
+TEST_F(EventBusTest, ASubscriberDestroyedDuringADeliveryIsNotCalled) {
+    auto a = std::make_shared<TrackedRecorder>(&log, "a");
+    auto b = std::make_shared<TrackedRecorder>(&log, "b");
+    Bus().Subscribe<Ping>(System::Action<Ping>([&](const Ping&) { b.reset(); }));
+    Bus().Subscribe<Ping>(System::Action<Ping>::Bind(b, &TrackedRecorder::OnPing));
+    Bus().Subscribe<Ping>(System::Action<Ping>::Bind(a, &TrackedRecorder::OnPing));
+    Bus().Publish(Ping(7));
+    EXPECT_EQ(log, std::vector<std::string>{"a7"});
 }
 
 // What the attribute scan reads of a handler class: its mark and its base's event type.

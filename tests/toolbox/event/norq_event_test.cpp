@@ -19,6 +19,14 @@ struct Listener {
     void OnPlain() { log->push_back(name); }
 };
 
+// A listener of the object model: a bound entry is skipped once it is destroyed.
+struct TrackedListener : System::Object {
+    TrackedListener(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    std::vector<std::string>* log;
+    std::string name;
+    void On(int v) { log->push_back(name + std::to_string(v)); }
+};
+
 class NorqEventTest : public ::testing::Test {
 protected:
     NorqDelegate<int> Named(const std::string& name) {
@@ -53,6 +61,18 @@ TEST_F(NorqEventTest, ListenersRunInOrderOncePerEntry) {
     holder.RemoveListener(Named("unknown"));  // no match: nothing happens
     holder.RemoveAllListener();
     EXPECT_EQ(holder.Count(), 0);
+}
+
+TEST_F(NorqEventTest, AListenerWhoseObjectWasDestroyedIsSkipped) {
+    auto a = std::make_shared<TrackedListener>(&log, "a");
+    auto b = std::make_shared<TrackedListener>(&log, "b");
+    holder.AddListener(NorqDelegate<int>::Bind(a, &TrackedListener::On));
+    holder.AddListener(NorqDelegate<int>([&](int) { b.reset(); }));
+    holder.AddListener(NorqDelegate<int>::Bind(b, &TrackedListener::On));
+    holder.AddListenerOnes(NorqDelegate<int>::Bind(b, &TrackedListener::On) + NorqDelegate<int>::Bind(a, &TrackedListener::On));
+    holder.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "a1"}));
+    EXPECT_EQ(holder.Count(), 3);
 }
 
 TEST_F(NorqEventTest, RemovalsDuringACallWaitForItsEnd) {

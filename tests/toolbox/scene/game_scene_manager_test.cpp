@@ -386,6 +386,29 @@ TEST(GameSceneManagerTest, AHookMayDestroyTheManagerInsideItsWalks) {
     EXPECT_TRUE(rig.errors.empty());
 }
 
+// Another subscriber of the host's scene events, called first, drops the last reference
+// to the manager while the host reports a load: the report under way does not reach
+// the destroyed manager.
+TEST(GameSceneManagerTest, AFellowSubscriberMayDestroyTheManagerDuringTheHostsReport) {
+    Rig rig;
+    rig.manager.reset();
+    int reports = 0;
+    const auto dropper = System::Action<MarletEngine::Scene, LoadSceneMode>([&](MarletEngine::Scene, LoadSceneMode) {
+        ++reports;
+        rig.manager.reset();
+    });
+    MarletEngine::Scenes::SceneLoaded() += dropper;
+    rig.manager = std::make_shared<GameSceneManager>();
+    auto init = rig.manager->InitSceneManager("Scene");
+    rig.driver.RunUntil([&] { return init.IsCompleted(); }, 10);
+    auto level = rig.manager->LoaderGameScene<LevelScene>();
+    rig.Frames(2);
+    MarletEngine::Scenes::SceneLoaded() -= dropper;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(rig.manager, nullptr);
+    EXPECT_TRUE(rig.errors.empty());
+}
+
 TEST(GameSceneManagerTest, AClassWithoutASceneAssetEndsItsLoadAtOnce) {
     Rig rig;
     rig.log.Sink().Clear();

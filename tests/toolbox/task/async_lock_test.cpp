@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "toolbox/task/async_lock.h"
@@ -74,6 +77,53 @@ TEST(AsyncLock, SectionsRunOneAtATimeFirstInFirstOut) {
     work[3]->SetResult();
     EXPECT_EQ(trace.back(), "s3 out");
     for (auto& s : sections) EXPECT_EQ(s.AwaiterState(), AwaiterState::Succeeded);
+}
+
+[[gnu::noinline]] uintptr_t StackPosition() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+ValueTask<> ShortSection(std::shared_ptr<AsyncManager> m, int index, std::vector<int>* order,
+                         std::vector<uintptr_t>* stack) {
+    auto token = co_await m->Wait();
+    order->push_back(index);
+    stack->push_back(StackPosition());
+    token->Dispose();
+}
+
+// Each release hands the lock to a section that releases at once: the hand-overs follow
+// one another instead of nesting, so a long queue cannot overflow the stack.
+TEST(AsyncLock, AQueueOfShortSectionsRunsInOrderAtConstantStackDepth) {
+    constexpr int kSections = 100000;
+    auto m = std::make_shared<AsyncManager>();
+    auto held = m->Wait();
+    std::vector<int> order;
+    std::vector<uintptr_t> stack;
+    std::vector<ValueTask<>> sections;
+    sections.reserve(kSections);
+    for (int i = 0; i < kSections; ++i) sections.push_back(ShortSection(m, i, &order, &stack));
+    held.Result()->Dispose();
+    ASSERT_EQ(order.size(), static_cast<size_t>(kSections));
+    for (int i = 0; i < kSections; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i);
+    const auto [low, high] = std::minmax_element(stack.begin(), stack.end());
+    EXPECT_EQ(*low, *high) << "every section resumes at the same depth";
+    for (const auto& s : sections) ASSERT_EQ(s.AwaiterState(), AwaiterState::Succeeded);
+    EXPECT_TRUE(m->Wait().IsCompleted()) << "free again";
+}
+
+// A callback continuation that releases and then raises: the holder queued behind it
+// still gets the lock before the error leaves the first release.
+TEST(AsyncLock, AnErrorOfAHandOverStrandsNobodyQueuedBehind) {
+    auto m = std::make_shared<AsyncManager>();
+    auto t1 = m->Wait();
+    auto t2 = m->Wait();
+    auto t3 = m->Wait();
+    t2.GetAwaiter().OnCompleted([&] {
+        t2.Result()->Dispose();
+        throw System::InvalidOperationException("continuation failed");
+    });
+    EXPECT_THROW(t1.Result()->Dispose(), System::InvalidOperationException);
+    ASSERT_TRUE(t3.IsCompleted());
+    t3.Result()->Dispose();
+    EXPECT_TRUE(m->Wait().IsCompleted());
 }
 
 // As C#'s `using`, an error ends the section's hold: the token releases when it is

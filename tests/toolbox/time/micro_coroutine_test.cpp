@@ -232,6 +232,32 @@ TEST(MicroCoroutineTest, ADestroyedRunnerIsNotTouchedByAWaitThatEndsLater) {
     EXPECT_TRUE(rig.reports.empty());
 }
 
+// A step that destroys the runner's own object ends the pass: nothing after it steps,
+// whether the step handed back nothing or a wait.
+Iterator DestroysItsObject(std::shared_ptr<MarletEngine::SceneObject> object, bool thenWait) {
+    MarletEngine::Object::DestroyImmediate(object);
+    if (thenWait) {
+        co_yield NorqWaitForSeconds::Wait(1.0f);
+    } else {
+        co_yield nullptr;
+    }
+}
+
+TEST(MicroCoroutineTest, AStepThatDestroysTheRunnersObjectEndsThePass) {
+    for (const bool thenWait : {false, true}) {
+        SCOPED_TRACE(thenWait ? "then a wait" : "then nothing");
+        MicroRig rig;
+        rig.micro->StartMicroCoroutine(Steps(rig.log, "before", 2));
+        rig.micro->StartMicroCoroutine(DestroysItsObject(rig.toolbox, thenWait));
+        rig.micro->StartMicroCoroutine(Steps(rig.log, "after", 2));
+        rig.Frame();
+        EXPECT_EQ(rig.Take(), Log{"before0@1"});
+        rig.Frames(2);
+        EXPECT_TRUE(rig.log->empty());
+        EXPECT_TRUE(rig.reports.empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // NorqWaitForSeconds
 

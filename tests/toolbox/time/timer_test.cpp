@@ -79,6 +79,38 @@ TEST(TimerComponentTest, ACompletionMayDestroyTheTimerThatRunsIt) {
     EXPECT_EQ(Timer::Instance(), nullptr);
 }
 
+System::Collections::Iterator ParkedOnAWait(std::vector<std::string>* log) {
+    log->push_back("parked");
+    co_yield NorqWaitForSeconds::Wait(10.0f);
+    log->push_back("resumed");
+}
+
+// Its wheel never runs again: destroying the toolbox object cancels every timer the
+// Timer holds, so awaiting code goes on (after the cancel warning) and nothing is left
+// suspended for ever, a routine parked on a wait included.
+TEST(TimerComponentTest, DestroyingTheTimerCancelsEveryHandleItHolds) {
+    ToolboxRig rig;
+    std::optional<int32_t> soon, later, hours;
+    AwaitInto(rig.timer->StartTimer(int64_t{100}), &soon);
+    AwaitInto(rig.timer->StartTimer(int64_t{5000}), &later);
+    AwaitInto(rig.timer->StartTimer(int64_t{3000000}), &hours);
+    std::vector<std::string> log;
+    rig.micro->StartMicroCoroutine(ParkedOnAWait(&log));
+    rig.Frame();
+    ASSERT_EQ(log, std::vector<std::string>{"parked"});
+    ASSERT_EQ(rig.micro->ParkedCount(), 1u);
+    MarletEngine::Object::DestroyImmediate(rig.toolbox);
+    EXPECT_EQ(soon, 1);
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(hours, 1);
+    EXPECT_TRUE(rig.Warned("Current Task is Canceled"));
+    EXPECT_EQ(rig.micro->ParkedCount(), 0u) << "the wait let go of its routine";
+    EXPECT_EQ(NorqWaitForSeconds::PoolCount(), 1u) << "the wait went back to the pool";
+    rig.Frames(3);
+    EXPECT_EQ(log, std::vector<std::string>{"parked"}) << "the destroyed runner steps nothing";
+    EXPECT_TRUE(rig.reports.empty());
+}
+
 TEST(TimerComponentTest, SecondsToMillisecondsTruncatesTheSinglePrecisionProduct) {
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {

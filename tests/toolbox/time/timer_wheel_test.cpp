@@ -219,6 +219,25 @@ TEST_F(TimerWheelStopTest, StopResumesTheAwaiterAtOnceAndTheTimerNeverFires) {
     EXPECT_TRUE(capture.Sink().Contains("Current Task is Canceled"));
 }
 
+// A destroyed wheel never completes what it held: it cancels every pending handle on
+// every level, so the awaiting methods end (and their frames are freed).
+TEST_F(TimerWheelStopTest, DestroyingTheWheelCancelsEveryHandleItHolds) {
+    std::vector<std::string> log;
+    std::vector<TimerWheelHandle> handles;
+    for (int64_t ms : {50, 500, 30000, 600000, 3000000}) {
+        handles.emplace_back(ms);
+        rig.wheel->AddTimer(handles.back());
+        AwaitTimer(handles.back(), &log);
+    }
+    auto done = rig.Start(10);
+    rig.RunTo(10, 10);
+    ASSERT_EQ(rig.FiredAt(0), 10);
+    rig.wheel.reset();
+    EXPECT_EQ(log, std::vector<std::string>(5, ToText(AwaiterState::Cancel)));
+    for (const auto& h : handles) EXPECT_EQ(h.CompleteTask()->AwaiterState(), AwaiterState::Cancel);
+    EXPECT_EQ(done.CompleteTask()->AwaiterState(), AwaiterState::Succeeded);
+}
+
 TEST_F(TimerWheelStopTest, StopAfterCompletionOrOfAnEmptyHandleDoesNothing) {
     auto handle = rig.Start(20);
     rig.RunTo(20, 10);
