@@ -2,9 +2,11 @@
 // into a record of texts, numbers, a list and a nested record. The conversion either
 // gives the record (the empty result for an empty body) or raises a System::Exception
 // (a format error for malformed JSON or JSON that does not fit); anything else aborts.
+// The readers are the harness's: what is fuzzed is the conversion around them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +22,21 @@ struct Reward {
     int64_t id = 0;
     double weight = 0;
 };
+// nlohmann's conversion of a fractional number to a whole one is a bare cast (undefined
+// outside the target's range), so whole numbers are read checked, as every reader of
+// outside JSON must.
+template <class T>
+T Whole(const nlohmann::json& j) {
+    if (j.is_number_unsigned() && j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max()))
+        return static_cast<T>(j.get<uint64_t>());
+    if (j.is_number_integer() && !j.is_number_unsigned() && j.get<int64_t>() >= std::numeric_limits<T>::min() &&
+        j.get<int64_t>() <= std::numeric_limits<T>::max())
+        return static_cast<T>(j.get<int64_t>());
+    throw System::FormatException("not a whole number in range: " + j.dump());
+}
+
 void from_json(const nlohmann::json& j, Reward& r) {
-    j.at("id").get_to(r.id);
+    r.id = Whole<int64_t>(j.at("id"));
     r.weight = j.value("weight", 0.0);
 }
 
@@ -35,7 +50,7 @@ struct User {
 };
 void from_json(const nlohmann::json& j, User& u) {
     j.at("name").get_to(u.name);
-    j.at("level").get_to(u.level);
+    u.level = Whole<int32_t>(j.at("level"));
     u.vip = j.value("vip", false);
     if (j.contains("tags")) j.at("tags").get_to(u.tags);
     if (j.contains("rewards")) j.at("rewards").get_to(u.rewards);
