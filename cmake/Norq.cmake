@@ -45,16 +45,32 @@ function(norq_test name)
   endif()
 endfunction()
 
-# A libFuzzer target (clang only, with -DNORQ_FUZZ=ON), e.g.
-#   cmake -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DNORQ_FUZZ=ON \
-#     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address
-#   build/fuzz/tests/platform/kcp/kcp_input_fuzz -max_total_time=60
-# Without it the same entry points run in the tests over seeded random inputs.
+# A libFuzzer target: `source` defines the entry LLVMFuzzerTestOneInput.
+#   norq_fuzz(<name> <source> [CORPUS <seed folder>] [LIBS <libs...>])
+# With CORPUS (one input per file), the test build makes <name>_tests, which runs the
+# entry over every seed and over seeded mutations of them (support/fuzz_corpus_test.cpp),
+# so the entry builds and runs everywhere. With NORQ_FUZZ (clang; scripts/fuzz) the
+# libFuzzer executable <name> is built too (target norq_fuzz_all builds them all) and
+# listed with its seeds in <build>/fuzz_targets.txt.
 function(norq_fuzz name source)
+  cmake_parse_arguments(A "" "CORPUS" "LIBS" ${ARGN})
+  if(A_CORPUS)
+    cmake_path(ABSOLUTE_PATH A_CORPUS NORMALIZE)
+    norq_test(${name}_tests ${source} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_test.cpp LIBS ${A_LIBS})
+    if(TARGET ${name}_tests)
+      target_compile_definitions(${name}_tests PRIVATE NORQ_FUZZ_CORPUS="${A_CORPUS}" NORQ_FUZZ_SUITE=${name})
+    endif()
+  endif()
   if(NORQ_FUZZ)
     add_executable(${name} ${source})
-    target_link_libraries(${name} PRIVATE norq)
+    target_link_libraries(${name} PRIVATE norq ${A_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(NOT TARGET norq_fuzz_all)
+      add_custom_target(norq_fuzz_all)
+      file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
+    endif()
+    add_dependencies(norq_fuzz_all ${name})
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${CMAKE_CURRENT_BINARY_DIR}/${name} ${A_CORPUS}\n")
   endif()
 endfunction()
 

@@ -96,7 +96,8 @@ public:
         if (!open_) throw System::SocketException(10009, "socket closed");
         if (first == queue.size() || queue[first].due > state_->now) return false;
         auto& d = queue[first++];
-        std::memcpy(buffer.data(), d.bytes.data(), std::min(buffer.size(), d.size));
+        // An empty datagram may have no storage at all: memcpy takes no null pointer.
+        if (const size_t n = std::min(buffer.size(), d.size); n > 0) std::memcpy(buffer.data(), d.bytes.data(), n);
         size = d.size;
         from = d.from;
         state_->spare.push_back(std::move(d.bytes));

@@ -136,7 +136,10 @@ std::vector<PackBundle> AssetPacker::ReadManifest(const fs::path& manifestFile) 
         PackBundle bundle;
         bundle.name = Field(b, "name", "a bundle");
         const std::string where = "bundle \"" + bundle.name + "\"";
-        bundle.remote = b.value("remote", false);
+        if (auto remote = b.find("remote"); remote != b.end()) {
+            if (!remote->is_boolean()) BadManifest(where + ": \"remote\" must be true or false");
+            bundle.remote = remote->get<bool>();
+        }
         bundle.converter = b.contains("converter") ? Field(b, "converter", where) : std::string();
         if (!b.contains("assets") || !b["assets"].is_array()) BadManifest(where + ": \"assets\" must be a list");
         for (const Json& a : b["assets"]) {

@@ -74,8 +74,8 @@ public:
     BsonDocument& operator=(BsonDocument&&) noexcept;
     ~BsonDocument();
 
-    size_t Count() const { return elements_.size(); }
-    bool Empty() const { return elements_.empty(); }
+    size_t Count() const;
+    bool Empty() const;
     bool Contains(std::string_view name) const { return Find(name) != nullptr; }
     // The member's value, or nullptr.
     const BsonValue* Find(std::string_view name) const;
@@ -162,5 +162,9 @@ struct BsonElement {
     std::string name;
     BsonValue value;
 };
+
+// Here, where BsonElement is complete (the vector's members need it).
+inline size_t BsonDocument::Count() const { return elements_.size(); }
+inline bool BsonDocument::Empty() const { return elements_.empty(); }
 
 }  // namespace Norq::Platform::DocDb

@@ -157,7 +157,7 @@ struct FieldCodec<bool> {
 template <class M>
 struct FieldCodec<M, std::enable_if_t<(std::is_integral_v<M> && !std::is_same_v<M, bool>) || std::is_enum_v<M>>> {
     static void Read(M& out, const FieldValue& v, FieldContext& ctx) {
-        using U = std::conditional_t<std::is_enum_v<M>, std::underlying_type<M>, std::type_identity<M>>::type;
+        using U = typename std::conditional_t<std::is_enum_v<M>, std::underlying_type<M>, std::type_identity<M>>::type;
         if (v.GetKind() != FieldValue::Kind::Integer) ThrowField(ctx, "expected a whole number");
         if constexpr (std::is_signed_v<U>) {
             const int64_t x = v.AsInt64();

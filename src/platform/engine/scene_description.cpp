@@ -338,7 +338,8 @@ std::shared_ptr<SceneObject> CloneTree(const SceneObject& src, SceneObject* pare
 
     const auto& from = src.GetTransform();
     std::shared_ptr<Transform> t = o->GetTransform();
-    if (typeid(*from) != typeid(Transform)) {
+    const Transform& fromTransform = *from;
+    if (typeid(fromTransform) != typeid(Transform)) {
         t = std::dynamic_pointer_cast<Transform>(CopyableType(*from)->CreateInstance());
         o->AddComponentInstance(t);
     }
@@ -356,7 +357,9 @@ std::shared_ptr<SceneObject> CloneTree(const SceneObject& src, SceneObject* pare
         // this one.
         std::shared_ptr<Component> copy;
         for (const auto& existing : o->Components()) {
-            if (typeid(*existing) == typeid(*c) && !used.count(existing.get())) {
+            const Component& have = *existing;
+            const Component& want = *c;
+            if (typeid(have) == typeid(want) && !used.count(existing.get())) {
                 copy = existing;
                 break;
             }

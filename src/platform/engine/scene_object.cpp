@@ -26,6 +26,8 @@ bool Building(const SceneObject* o) {
     auto* s = o ? HostAccess::SceneOf(*o) : nullptr;
     return s && s->building;
 }
+
+bool IsSameKind(const Transform& a, const Transform& b) { return typeid(a) == typeid(b); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -407,7 +409,7 @@ void SceneObject::AddComponentInstance(const std::shared_ptr<Component>& compone
     if (auto t = std::dynamic_pointer_cast<Transform>(component)) {
         // A transform kind replaces the plain one and keeps its placement.
         auto old = transform_;
-        if (old && typeid(*old) == typeid(*t)) {
+        if (old && IsSameKind(*old, *t)) {
             throw System::InvalidOperationException("The scene object already has a transform of that kind.");
         }
         if (old) {

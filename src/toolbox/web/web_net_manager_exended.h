@@ -2,7 +2,10 @@
 // Typed requests: await a request of an IWebNetManager and turn its body into a T,
 // from JSON text (T supplies nlohmann-json's from_json and a default constructor) or
 // from bytes through the process-wide hook OnByteArrayToObject (T is an object class).
-// The empty pointer is the empty result (an empty body).
+// The empty pointer is the empty result (an empty body). T's from_json reads outside
+// JSON: nlohmann's get of a whole number from a fractional one (4.5e10 into an int32_t)
+// is a bare cast, undefined out of range, so whole members are read after checking
+// is_number_integer() and the range.
 //
 //   auto user = co_await IWebNetManagerExended::Http_Get_RequestAsync<UserInfo>(
 //       manager, "/Api/User", "id=42", ResponseDataType::JsonData);

@@ -631,3 +631,24 @@ TEST(TesselService, TimersKeepRunningAcrossTheClockWrap) {
 
 }  // namespace
 }  // namespace Tessel::Transport::Testing
+
+namespace {
+
+// A datagram of no bytes (a UDP peer may send one) reads as one of size 0.
+TEST(TesselMemoryWire, AnEmptyDatagramIsReceivedWithSizeZero) {
+    using namespace Tessel::Transport;
+    MemoryWire wire;
+    const IPEndPoint at(IPAddress(10, 0, 0, 1), 7000), from(IPAddress(10, 0, 0, 2), 7000);
+    auto socket = wire.Host(at.Address())();
+    socket->Bind(at);
+    wire.Inject(from, at, {});
+    std::vector<uint8_t> buffer(16, 0xAA);
+    size_t size = 99;
+    IPEndPoint sender(IPAddress(0, 0, 0, 0), 0);
+    ASSERT_TRUE(socket->ReceiveFrom(buffer, size, sender));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(sender, from);
+    EXPECT_EQ(buffer[0], 0xAA);
+}
+
+}  // namespace

@@ -167,6 +167,34 @@ TEST(AssetPackerTest, PacksAManifestFolderIntoLocalAndRemoteBundles) {
     EXPECT_FALSE(std::filesystem::exists(content.Root() / "out"));
 }
 
+TEST(AssetPackerTest, MalformedManifestsAreRefusedWithAFormatErrorNamingTheEntry) {
+    Testing::AssetContent content;
+    const auto src = content.Root() / "src";
+    std::filesystem::create_directories(src);
+    std::ofstream(src / "words.txt") << "words";
+    const struct {
+        const char* bundle;  // the members of the one bundle, besides its name and assets
+        const char* named;
+    } cases[] = {
+        {R"("remote": [1])", R"(bundle "b": "remote" must be true or false)"},
+        {R"("remote": "yes")", R"(bundle "b": "remote" must be true or false)"},
+        {R"("remote": null)", R"(bundle "b": "remote" must be true or false)"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(src / "manifest.json", std::ios::trunc)
+            << R"({ "bundles": [ { "name": "b", )" << c.bundle
+            << R"(, "assets": [ { "file": "words.txt", "key": "k" } ] } ] })";
+        try {
+            AssetPacker::ReadManifest(src / "manifest.json");
+            ADD_FAILURE() << c.bundle << " accepted";
+        } catch (const System::FormatException& e) {
+            EXPECT_THAT(e.Message(), HasSubstr(c.named)) << c.bundle;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.bundle << ": " << e.what();
+        }
+    }
+}
+
 TEST(AssetPackerTest, SeveralManifestsPackIntoOneContentEachReadFromItsOwnFolder) {
     Testing::AssetContent content;
     const auto a = content.Root() / "a", b = content.Root() / "b" / "built";
