@@ -12,12 +12,17 @@
 //
 // Exit status: 0 the module's call succeeded; 1 an unhandled start-up error, a failed
 // call, a server that cannot listen or the watchdog; 2 consent refused; 3 the installed
-// version is too old; 64 a bad option. The last line says which, in plain words.
+// version is too old; 64 a bad option; 128 + the signal after SIGINT, SIGTERM or SIGHUP
+// (a second one of a kind ends the process at once). The last line says which, in plain
+// words.
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,15 +65,13 @@ namespace {
 
 using MarletEngine::SceneObject;
 
-// The whole text as a decimal number.
+// The whole text as a decimal number: digits only, no sign or spaces.
 std::optional<int> Number(const std::string& text) {
-    size_t used = 0;
-    try {
-        const int n = std::stoi(text, &used);
-        if (used == text.size()) return n;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
 }
 
 struct Options {
@@ -94,6 +97,7 @@ std::string Parse(int argc, char** argv, Options& options) {
         } else if (auto v = value("--data=")) {
             options.data = *v;
         } else if (auto v = value("--content=")) {
+            if (v->empty()) return "--content wants a folder";
             options.content = *v;
         } else if (auto v = value("--timeout=")) {
             const auto seconds = Number(*v);
@@ -130,13 +134,41 @@ void EndRun(int status, std::string reason) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// SIGINT, SIGTERM and SIGHUP end the run through its normal end (summary, cache
+// removed): the handler only records the signal, a frame pump ends the run. The
+// handler is reset once it ran, so a second signal of the kind ends the process at once.
+volatile std::sig_atomic_t caughtSignal = 0;
+extern "C" void OnStopSignal(int signal) { caughtSignal = signal; }
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// `interruptReads`: a blocking read (the consent question) returns at the signal
+// instead of going on waiting.
+void CatchStopSignals(bool interruptReads) {
+    for (const int signal : kStopSignals) {
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | (interruptReads ? 0 : SA_RESTART);
+        if (caughtSignal == 0) ::sigaction(signal, &action, nullptr);
+    }
+}
+
+std::string SignalName(int signal) {
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+    }
+}
+
 // The last line of the run: what happened and the exit code.
 void PrintSummary(int status) {
     const Ending& ending = TheEnding();
     std::string reason = ending.reason;
     if (reason.empty()) {
         switch (status) {
-        case 0: reason = "the demo module logged in on the demo game server"; break;
+        case 0: reason = ending.login.empty() ? "the start-up ended" : "the demo module logged in on the demo game server"; break;
         case Main::StartupExit::Disagreed: reason = "consent refused"; break;
         case Main::StartupExit::OutdatedVersion: {
             const auto opened = MarletEngine::Application::OpenedUrls();
@@ -186,6 +218,7 @@ bool AskConsent(std::string& refusal) {
     std::fflush(stdout);
     std::string answer;
     if (!std::getline(std::cin, answer)) {
+        if (caughtSignal != 0) return false;  // interrupted, not the end of the input
         refusal = "consent refused: the input ended at the consent question, which counts as a refusal";
         std::fprintf(stderr, "norq_main: the input ended before an answer to the consent question: counted as a refusal\n");
         return false;
@@ -248,14 +281,17 @@ void BuildFirstScene(const std::optional<bool>& answer) {
 }
 
 // The run's own content cache, gone with the run: a run never downloads into a folder
-// another run is using or removing.
+// another run is using or removing. In $TMPDIR, else /tmp.
 class RunCache {
 public:
     RunCache() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "norq-content-XXXXXX").string();
+        const char* variable = std::getenv("TMPDIR");
+        const bool fromVariable = variable && *variable;
+        const std::string folder = fromVariable ? variable : "/tmp";
+        std::string pattern = (std::filesystem::path(folder) / "norq-content-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("cannot make a content cache folder in " +
-                                     std::filesystem::temp_directory_path().string() + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot make the run's content cache folder in " + folder +
+                                     (fromVariable ? " (named by $TMPDIR)" : "") + ": " + std::strerror(errno));
         }
         path_ = pattern;
     }
@@ -272,6 +308,7 @@ private:
 };
 
 int Run(const Options& options) {
+    CatchStopSignals(false);
     Norq::Platform::EngineLog::SetSink(std::make_shared<TerminalSink>());
 
     // The server binds first and the module learns its port from the environment,
@@ -298,16 +335,6 @@ int Run(const Options& options) {
     if (!options.data.empty()) settings.persistentDataPath = std::filesystem::absolute(options.data).string();
     settings.assetCatalogPath = (content / "catalog.json").string();
     settings.assetRemoteUrl = "file://" + (content / "remote").string();
-    // Each run downloads afresh into a cache of its own; preferences stay (a second run
-    // skips the consent).
-    std::optional<RunCache> cache;
-    try {
-        cache.emplace();
-    } catch (const std::exception& e) {
-        TheEnding().reason = e.what();
-        return Main::StartupExit::Failed;
-    }
-    settings.assetCacheFolder = cache->Path().string();
     // A small cap, so the local download spans frames and its progress shows.
     settings.assetBytesPerFrame = 16 * 1024;
     MarletEngine::Application::Configure(settings);
@@ -321,9 +348,27 @@ int Run(const Options& options) {
     std::optional<bool> answer = options.consent;
     std::string refusal = "consent refused (--consent=disagree)";
     if (!answer && !MarletEngine::Preferences::HasKey(Main::MainProject::UI::ProtocolWindow::OnesKey)) {
+        CatchStopSignals(true);
         answer = AskConsent(refusal);
     }
+    if (caughtSignal != 0) {
+        TheEnding().reason = "interrupted by " + SignalName(caughtSignal) + " before the start-up";
+        return 128 + caughtSignal;
+    }
+    CatchStopSignals(false);
     if (answer == false) TheEnding().reason = refusal;  // the disagree button ends the run
+
+    // Each run downloads afresh into a cache of its own, made once the user answered;
+    // preferences stay (a second run skips the consent).
+    std::optional<RunCache> cache;
+    try {
+        cache.emplace();
+    } catch (const std::exception& e) {
+        TheEnding().reason = e.what();
+        return Main::StartupExit::Failed;
+    }
+    settings.assetCacheFolder = cache->Path().string();
+    MarletEngine::Application::Configure(settings);
 
     // Whatever escapes the start-up ends the run.
     Norq::Platform::UnhandledError::SetHook([](std::exception_ptr error) {
@@ -339,6 +384,7 @@ int Run(const Options& options) {
 
     Norq::Platform::FrameHook serverPump;
     Norq::Platform::FrameHook watchdog;
+    Norq::Platform::FrameHook signalPump;
     const auto started = std::chrono::steady_clock::now();
     Norq::Platform::RealtimeFrameDriver driver(60);
     const int status = driver.Run([&] {
@@ -350,10 +396,14 @@ int Run(const Options& options) {
             EndRun(Main::StartupExit::Failed,
                    "the start-up did not end within " + std::to_string(options.timeoutSeconds) + " s (--timeout)");
         });
+        signalPump = Norq::Platform::EngineHost::AddFramePump("StopSignals", [] {
+            if (const int signal = caughtSignal; signal != 0) EndRun(128 + signal, "interrupted by " + SignalName(signal));
+        });
         BuildFirstScene(answer);
     });
     serverPump.Remove();
     watchdog.Remove();
+    signalPump.Remove();
     Main::MainProject::UI::GameOpeningUI::SetTextTrace({});
     Norq::Platform::UnhandledError::ResetHook();
     channel.reset();

@@ -1,8 +1,11 @@
 // norq_main end to end, as a user runs it: the demo content, or a variant packed from
-// the same manifests, and a fresh state folder per test. Each run's server takes any
-// free port, so runs of other test processes never meet it.
+// the same manifests, and a fresh state folder and temporary folder per test. Each
+// run's server takes any free port, so runs of other test processes never meet it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +13,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/assets/asset_packer.h"
@@ -51,14 +58,100 @@ struct Outcome {
     }
 };
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+// One norq_main process, its output and errors read together. Its input is empty, or
+// with `holdInput` a pipe kept open until Finish. `env` entries replace the test's own.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::string& tmpdir, bool holdInput,
+          std::vector<std::string> env = {}) {
+        env.push_back("TMPDIR=" + tmpdir);
+        const size_t given = env.size();
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            bool replaced = false;
+            for (size_t i = 0; i < given; ++i) replaced |= entry.starts_with(env[i].substr(0, env[i].find('=') + 1));
+            if (!replaced) env.emplace_back(entry);
+        }
+        int out[2];
+        int in[2] = {-1, -1};
+        if (::pipe2(out, O_CLOEXEC) != 0 || (holdInput && ::pipe2(in, O_CLOEXEC) != 0)) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (holdInput) {
+            posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        std::vector<char*> argv{const_cast<char*>(NORQ_MAIN_PROGRAM)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int error = ::posix_spawn(&pid_, NORQ_MAIN_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (holdInput) ::close(in[0]);
+        out_ = out[0];
+        in_ = in[1];
+        if (error != 0) pid_ = -1;
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { Finish(); }
+
+    // Reads until `text` has shown or the output ended; whether it showed.
+    bool WaitFor(const std::string& text) {
+        while (outcome_.output.find(text) == std::string::npos) {
+            if (!ReadSome()) return false;
+        }
+        return true;
+    }
+    void Signal(int signal) const {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
+    const Outcome& Finish() {
+        if (in_ >= 0) ::close(std::exchange(in_, -1));
+        while (ReadSome()) {
+        }
+        if (pid_ > 0) {
+            int raw = 0;
+            while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+            }
+            outcome_.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            pid_ = -1;
+        }
+        return outcome_;
+    }
+
+private:
+    bool ReadSome() {
+        if (out_ < 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) return true;
+        if (n <= 0) {
+            ::close(std::exchange(out_, -1));
+            return false;
+        }
+        outcome_.output.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int in_ = -1;
+    Outcome outcome_;
+};
 
 class MainJob : public ::testing::Test {
 protected:
     MainJob() {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("norq_main_job_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(root_);
+        fs::create_directories(Tmp());
     }
     ~MainJob() override {
         std::error_code ignored;
@@ -66,6 +159,25 @@ protected:
     }
 
     fs::path Data() const { return root_ / "data"; }
+    // The runs' $TMPDIR: each run's content cache goes there and must be gone after it.
+    fs::path Tmp() const { return root_ / "tmp"; }
+    std::vector<std::string> LeftInTmp() const {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(Tmp())) left.push_back(entry.path().filename().string());
+        return left;
+    }
+
+    std::vector<std::string> Arguments(const std::vector<std::string>& args, const fs::path& content) const {
+        std::vector<std::string> all{"--data=" + Data().string(), "--content=" + content.string(), "--timeout=60"};
+        if (!Has(args, "--server-port=")) all.push_back("--server-port=0");
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    std::unique_ptr<Child> Spawn(const std::vector<std::string>& args, const fs::path& content = NORQ_DEMO_CONTENT,
+                                 bool holdInput = false, std::vector<std::string> env = {}) const {
+        return std::make_unique<Child>(Arguments(args, content), Tmp().string(), holdInput, std::move(env));
+    }
 
     Outcome Start(const std::vector<std::string>& args, const fs::path& content = NORQ_DEMO_CONTENT) const {
         return StartTogether(1, args, content).front();
@@ -74,21 +186,11 @@ protected:
     // `count` runs started at once, each with the same options.
     std::vector<Outcome> StartTogether(int count, const std::vector<std::string>& args,
                                        const fs::path& content = NORQ_DEMO_CONTENT) const {
-        std::string command = Quoted(NORQ_MAIN_PROGRAM) + " --data=" + Quoted(Data().string()) +
-                              " --content=" + Quoted(content.string()) + " --timeout=60";
-        if (!Has(args, "--server-port=")) command += " --server-port=0";
-        for (const auto& a : args) command += " " + a;
-        command += " </dev/null 2>&1";
-        std::vector<FILE*> pipes;
-        for (int i = 0; i < count; ++i) pipes.push_back(::popen(command.c_str(), "r"));
-        std::vector<Outcome> runs(count);
-        for (int i = 0; i < count; ++i) {
-            if (!pipes[i]) continue;
-            char buffer[4096];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipes[i])) > 0;) runs[i].output.append(buffer, n);
-            const int raw = ::pclose(pipes[i]);
-            runs[i].status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        }
+        std::vector<std::unique_ptr<Child>> children;
+        for (int i = 0; i < count; ++i) children.push_back(Spawn(args, content));
+        std::vector<Outcome> runs;
+        for (auto& child : children) runs.push_back(child->Finish());
+        EXPECT_THAT(LeftInTmp(), ::testing::IsEmpty());  // every run removed its content cache
         return runs;
     }
 
@@ -306,7 +408,10 @@ TEST_F(MainJob, ABadOptionIsNamedAndEndsTheRunWithSixtyFour) {
              {"--colour=red", "unknown option '--colour=red'"},
              {"--timeout=0", "--timeout wants"},
              {"--server-port=70000", "--server-port wants a port from 0 to 65535, not '70000'"},
-             {"--server-port=12x", "not '12x'"}}) {
+             {"--server-port=12x", "not '12x'"},
+             {"--server-port= 5", "not ' 5'"},
+             {"--timeout=+5", "not '+5'"},
+             {"--content=", "--content wants a folder"}}) {
         SCOPED_TRACE(option);
         const Outcome run = Start({option});
         EXPECT_EQ(run.status, 64) << run.output;
@@ -314,6 +419,67 @@ TEST_F(MainJob, ABadOptionIsNamedAndEndsTheRunWithSixtyFour) {
         EXPECT_THAT(run.LastLine(), HasSubstr(named));
         EXPECT_THAT(run.LastLine(), HasSubstr("exit code 64"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Stopped by a signal, the run ends the normal way: the summary names the signal, the
+// exit code is 128 + the signal, and the content cache is gone. A download of some
+// seconds leaves time to stop it midway. The start-up methods then suspended on the
+// download stay allocated at exit (a coroutine frame is never freed by its pending
+// promise), so the leak check is off for these runs.
+TEST_F(MainJob, AStopSignalEndsTheRunWithItsSummaryAndRemovesTheCache) {
+    const fs::path content = Variant([](auto& bundles) {
+        for (auto& b : bundles) {
+            if (!b.remote) continue;
+            std::mt19937 random(7);
+            Norq::Platform::PackAsset filler;
+            filler.key = "/filler.bytes";
+            filler.internalId = "Assets/Game/filler.bytes";
+            filler.bytes.resize(8 << 20);
+            for (auto& byte : filler.bytes) byte = static_cast<uint8_t>(random());
+            b.assets.push_back(std::move(filler));
+            return;
+        }
+    });
+    for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
+             {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        auto run = Spawn({"--consent=agree"}, content, false,
+                         {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"});
+        ASSERT_TRUE(run->WaitFor("正在下载游戏资源"));
+        run->Signal(signal);
+        const Outcome& outcome = run->Finish();
+        EXPECT_EQ(outcome.status, 128 + signal) << outcome.output;
+        EXPECT_THAT(outcome.output, Not(HasSubstr("登录成功")));
+        EXPECT_THAT(outcome.LastLine(), HasSubstr("norq_main: stopped: interrupted by " + name + "; exit code " +
+                                                  std::to_string(128 + signal)));
+        EXPECT_THAT(LeftInTmp(), ::testing::IsEmpty());
+    }
+}
+
+// Ctrl-C at the consent question: no cache was made, and the summary still comes.
+TEST_F(MainJob, InterruptingTheConsentQuestionEndsTheRunWithItsSummary) {
+    auto run = Spawn({}, NORQ_DEMO_CONTENT, true);
+    ASSERT_TRUE(run->WaitFor("用户协议"));
+    run->Signal(SIGINT);
+    const Outcome& outcome = run->Finish();
+    EXPECT_EQ(outcome.status, 130) << outcome.output;
+    EXPECT_THAT(outcome.output, Not(HasSubstr("the input ended")));
+    EXPECT_THAT(outcome.LastLine(), HasSubstr("interrupted by SIGINT before the start-up; exit code 130"));
+    EXPECT_THAT(LeftInTmp(), ::testing::IsEmpty());
+}
+
+TEST_F(MainJob, AMissingTemporaryFolderIsNamed) {
+    const fs::path missing = Tmp() / "missing";
+    Child run(Arguments({"--consent=agree"}, NORQ_DEMO_CONTENT), missing.string(), false);
+    const Outcome& outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_THAT(outcome.LastLine(), HasSubstr("cannot make the run's content cache folder in " + missing.string() +
+                                              " (named by $TMPDIR): No such file or directory; exit code 1"));
 }
 
 }  // namespace
