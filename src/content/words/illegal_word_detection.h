@@ -4,6 +4,10 @@
 // Units of a fixed skip list (blanks, punctuation, symbols) inside a word are passed
 // over, so "a b" is found when "ab" is listed. One list per process, built by Init
 // and read by any number of threads at once.
+//
+// Threads: every call may come from any thread. Inits run one at a time and publish
+// the new list whole; a detection or filter scans the list published when it began.
+// ResetForTests only while no other thread uses the detector.
 
 #include <cstdint>
 #include <map>
