@@ -1,7 +1,7 @@
 # Fails when a file of a subsystem includes a header of a later subsystem: the layers
 # of docs/ARCHITECTURE.md, lowest first. Subsystems of one rank stand side by side and
 # use none of each other. Run by CTest:  cmake -DSRC=<the src folder> -P check_layers.cmake
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.25)
 set(rank_platform 0)
 set(rank_container 1)
 set(rank_toolbox 2)
