@@ -7,6 +7,10 @@
 // that connects anew, changes the transport or disposes the session is never undone
 // by the code that notified it. Errors of continuations and subscribers are logged
 // under "主工程"; they never reach the transport.
+//
+// Threads: the main thread's, except the receive stream: a threaded transport decodes
+// opcodes on its own thread (OnGetOpcode, DecodeOpcode), so that stream and ResetSeed
+// share a lock. The send stream is the main thread's alone.
 
 #include <google/protobuf/message.h>
 

@@ -23,10 +23,10 @@
 #include "platform/log/engine_log.h"
 #include "platform/services/online_services.h"
 #include "sdk/data_point.h"
-#include "shell/screens/game_opening_ui.h"
 #include "startup/down_loader_assets_service.h"
 #include "startup/game_version.h"
 #include "startup/hotfix/hotfix_init.h"
+#include "startup/opening_screen.h"
 #include "startup/protocol_window.h"
 #include "startup/startup_settings.h"
 #include "startup/version_service.h"
@@ -136,7 +136,7 @@ Norq::Platform::AsyncVoid MainProjectInit::ProjectInit() {
     }
 
     try {
-        auto check = GetDownLoaderAssetsService()->CheckResources<MainProject::UI::LoadingUI::DownloadUI>("GameAsset");
+        auto check = GetDownLoaderAssetsService()->CheckResources(MainProject::UI::OpeningDownloadUIType(), "GameAsset");
         co_await check;
         WatchWordLibrary(WordHelper::InitWorkLibrary("/wordlibrary.txt"));
         Norq::Platform::EngineLog::Log("下載完成");

@@ -12,28 +12,9 @@
 #include "ui/ui_manager.h"
 
 NORQ_TYPE(Norq::Game::AGuiBase) { b.Interfaces<Norq::Game::ISort>(); }
-NORQ_TYPE_EXTERN(Norq::Game::UIType) {}
 NORQ_TYPE_EXTERN(Norq::Game::UiShowMode) {}
-NORQ_TYPE(Norq::Game::UIRenameAttribute) {
-    b.Base<System::Attribute>().Ctor<std::string>({System::Param("name")});
-}
 
 namespace Norq::Game {
-
-std::string ToText(UIType type) {
-    switch (type) {
-        case UIType::deflat: return "deflat";
-        case UIType::MainUI: return "MainUI";
-        case UIType::PageUI: return "PageUI";
-        case UIType::WindowUI: return "WindowUI";
-        case UIType::MessageUI: return "MessageUI";
-        case UIType::FloatUI: return "FloatUI";
-        case UIType::LoadingUI: return "LoadingUI";
-        case UIType::ControllerUI: return "ControllerUI";
-        case UIType::Guideline: return "Guideline";
-    }
-    return System::ToText(static_cast<int32_t>(type));
-}
 
 std::string ToText(UiShowMode mode) {
     switch (mode) {
@@ -269,7 +250,5 @@ void AGuiBase::Unload() {
 
 // ---------------------------------------------------------------------------
 
-UIRenameAttribute::UIRenameAttribute(std::string name) : NewName(std::move(name)) {}
-UIRenameAttribute::~UIRenameAttribute() = default;
 
 }  // namespace Norq::Game

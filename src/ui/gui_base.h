@@ -29,6 +29,8 @@
 #include "platform/core/flags.h"
 #include "platform/core/system.h"
 #include "toolbox/task/value_task.h"
+#include "toolbox/ui/ui_rename_attribute.h"
+#include "toolbox/ui/ui_type.h"
 #include "toolbox/utility/sort_helper.h"
 
 namespace MarletEngine {
@@ -42,21 +44,6 @@ class SceneObject;
 namespace Norq::Game {
 
 class IUIManager;
-
-// The layer of a panel; each value is one bit, so listeners combine layers into a mask.
-enum class UIType : int32_t {
-    deflat = 2,
-    MainUI = 4,
-    PageUI = 8,
-    WindowUI = 16,
-    MessageUI = 32,
-    FloatUI = 64,
-    LoadingUI = 128,
-    ControllerUI = 256,
-    Guideline = 512,
-};
-NORQ_FLAGS(UIType)
-std::string ToText(UIType type);
 
 // How a window-layer panel opens and closes.
 enum class UiShowMode : int32_t { Normal = 0, StackType = 1, HideOther = 2, CloseOther = 3 };
@@ -191,18 +178,6 @@ private:
     Platform::AssetOperationHandle handle_;
 };
 
-// Renames a panel class's template: the location is looked up under NewName instead of
-// the class name. Read from the class's own marks only (a subclass does not inherit it).
-class UIRenameAttribute : public System::Attribute {
-    NORQ_OBJECT(UIRenameAttribute)
-public:
-    explicit UIRenameAttribute(std::string name);
-    ~UIRenameAttribute() override;
-
-    std::string NewName;
-};
-
 }  // namespace Norq::Game
 
-NORQ_DECLARE_TYPE(Norq::Game::UIType)
 NORQ_DECLARE_TYPE(Norq::Game::UiShowMode)

@@ -3,6 +3,9 @@
 // them by (service type, slot), selects constructors, fills defaulted parameters,
 // finds circular dependencies and accepts registrations made after the provider was
 // built (Make).
+//
+// Threads: call sites are made and cached for resolutions on any thread; Make runs on
+// the main thread while nothing resolves.
 
 #include <cstdint>
 #include <memory>

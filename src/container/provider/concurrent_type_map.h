@@ -7,6 +7,9 @@
 // caller still running a value it found) never sees freed memory, even when the
 // entry is removed or the table grows meanwhile. Removals are rare (late
 // registration), so what is kept stays small.
+//
+// Threads: Find from any thread, without a lock; GetOrAdd and Remove from any thread,
+// one at a time under the write lock.
 
 #include <atomic>
 #include <cstdint>

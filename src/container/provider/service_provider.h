@@ -3,6 +3,11 @@
 // into a cached accessor over the type's call site and runs it in the requesting
 // scope. It listens to its collection's add event, so services registered after it
 // was built become resolvable.
+//
+// Threads: services may be resolved from any thread at once (a deep walk continues on
+// a pool worker; the resolution's locks are ResolutionLocks, stack_guard.h). The
+// provider is built, and late registrations reach it, on the main thread while
+// nothing resolves.
 
 #include <atomic>
 #include <functional>

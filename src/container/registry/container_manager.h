@@ -2,6 +2,10 @@
 // The process-wide registry of containers: the base container, whose collection every
 // module's registrar fills, and the base provider built from it, from which every
 // subsystem resolves its services.
+//
+// Threads: the base provider may be read, and resolved from, on any thread (it is
+// built once, under a lock); registrars fill the collection, and tests reset it, on
+// the main thread while nothing resolves.
 
 #include <memory>
 #include <mutex>

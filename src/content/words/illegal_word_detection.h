@@ -11,6 +11,10 @@
 // of per-unit tables, plus a table of 8-byte slots, a power of two at most three
 // quarters full of edges (one edge per unit of the list past a word's first, less
 // shared prefixes): 200,000 random CJK words of 2 to 6 units take 9 MiB.
+//
+// Threads: every call may come from any thread. Inits run one at a time; a detection or
+// filter runs wholly before or wholly after an Init's words go in (see Init).
+// ResetForTests only while no other thread uses the detector.
 
 #include <cstdint>
 #include <map>

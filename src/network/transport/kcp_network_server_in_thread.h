@@ -3,6 +3,10 @@
 // and ticked by the worker of ANetworkThread, with the settings of the main-thread
 // transport. For the hot-update module; the system itself uses
 // KcpNetworkServerSingleThread.
+//
+// Threads: as ANetworkThread. The public calls (CreateConnect, Send, Disconnect, Tick,
+// Dispose, the subscriptions) are the main thread's; the client overrides run on the
+// worker only.
 
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,8 @@
 // Everything happens inside Tick, CreateConnect, Send, Disconnect or Dispose, so its
 // events reach the session without a hand-over. Frames sent before the link is up
 // wait in a queue and go out, in order, just before OnConnect is raised.
+//
+// Threads: the main thread only, as every class whose header says nothing else.
 
 #include <cstdint>
 #include <deque>

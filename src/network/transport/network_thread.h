@@ -17,6 +17,10 @@
 // held, so a subscriber that leaves it is never called afterwards (it must not change
 // the transport's subscriptions from there).
 //
+// Threads: CreateConnect, Send, Disconnect, Tick, Dispose and the subscriptions are
+// called on the main thread; OnConnect, OnDisconnected and OnError reach subscribers
+// there, inside Tick. Only OnGetOpcode runs on the worker.
+//
 // Subclasses implement the client operations (worker thread only). The worker starts
 // with the first CreateConnect, when the object is complete; a subclass whose
 // overrides the worker calls ends it first in its own destructor (EndWorker).

@@ -2,6 +2,7 @@
 // The frames over a secure WebSocket: one frame per binary message. For the hot-update
 // module; the system itself uses the KCP transport. The client has no thread: Tick
 // polls it, so every event reaches the session on the main thread inside Tick.
+// Every call is the main thread's.
 //
 // Each CreateConnect ends with one OnDisconnected: a failure (not resolvable, refused,
 // an untrusted certificate or name, no TLS, a broken link or one silent for

@@ -2,6 +2,13 @@
 // The platform's own task kind (C#'s System.Threading.Tasks.Task): work on a worker
 // thread with a blocking wait, and a completion that continuations can follow.
 // Thread-safe. The toolbox's ValueTask is a different, single-threaded kind.
+//
+// Threads: Run, Wait, Result, ContinueWith and a completion source's setters may be
+// called from any thread. Run's work runs on a pool worker; a continuation runs on the
+// thread that completes the task, or at once in ContinueWith's caller when the task has
+// already completed. To come back to the main thread, await the task there (MainThread)
+// or post (MainThread::Post). StartWorker may be called from any thread; ShutdownWorkers
+// from the main thread once nothing posts work any more.
 
 #include <condition_variable>
 #include <exception>

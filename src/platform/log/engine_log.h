@@ -2,6 +2,9 @@
 // The engine's plain, warning and error output channels, as a replaceable sink.
 // Standard output and standard error by default; tests install a recording sink.
 // This is the platform log, apart from the system's own tagged logging.
+//
+// Threads: every call may come from any thread; a sink is called on the writer's
+// thread, so a sink must be thread-safe (the recording sink is).
 
 #include <memory>
 #include <mutex>

@@ -3,6 +3,10 @@
 // time in the order they were posted, and a result reaches the registered listener
 // proxy through the runtime. An error coming back from the proxy is kept and the
 // thread goes on, as a Java SDK logs and carries on.
+//
+// Threads: Post and ListenerErrors from any thread, a job included; WaitIdle and Stop
+// from any thread but the SDK thread (not from a job). Jobs, and the listener proxies
+// they reach, run on the SDK thread.
 
 #include <condition_variable>
 #include <deque>

@@ -2,6 +2,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
+#include "sdk/java_bean.h"
 
 NORQ_TYPE_EXTERN(Plugins::RQ_SDK::RQEntity) { b.Class(); }
 NORQ_TYPE_EXTERN(Plugins::RQ_SDK::RQPayGoods) { b.Class(); }
@@ -13,23 +14,46 @@ using Norq::Platform::JavaObject;
 
 namespace {
 
-std::optional<std::string> Get(const JavaObject& o, const char* getter) {
-    return o.Call<std::optional<std::string>>(getter);
-}
+constexpr std::tuple kEntity{
+    JavaBeanField{"Logintype", &RQEntity::Logintype},
+    JavaBeanField{"Nickname", &RQEntity::Nickname},
+    JavaBeanField{"Sex", &RQEntity::Sex},
+    JavaBeanField{"Headimg", &RQEntity::Headimg},
+    JavaBeanField{"Ext", &RQEntity::Ext},
+    JavaBeanField{"Gameid", &RQEntity::Gameid},
+    JavaBeanField{"Channelid", &RQEntity::Channelid},
+    JavaBeanField{"User_id", &RQEntity::User_id},
+    JavaBeanField{"Account_token", &RQEntity::Account_token},
+};
+
+constexpr std::tuple kPayGoods{
+    JavaBeanField{"Goodsid", &RQPayGoods::GoodsId},
+    JavaBeanField{"GoodsName", &RQPayGoods::GoodsName},
+    JavaBeanField{"GoodsDesc", &RQPayGoods::GoodsDesc},
+    JavaBeanField{"Price", &RQPayGoods::Price},
+    JavaBeanField{"CoinNum", &RQPayGoods::CoinNum},
+    JavaBeanField{"BuyNum", &RQPayGoods::BuyNum},
+    JavaBeanField{"Currency", &RQPayGoods::Currency},
+    JavaBeanField{"Rate", &RQPayGoods::Rate},
+    JavaBeanField{"Extension", &RQPayGoods::Extension},
+};
+
+constexpr std::tuple kRole{
+    JavaBeanField{"Sendtype", &RoleInfo::SendType},
+    JavaBeanField{"Roleid", &RoleInfo::RoleId},
+    JavaBeanField{"Rolename", &RoleInfo::RoleName},
+    JavaBeanField{"Rolelevel", &RoleInfo::RoleLevel},
+    JavaBeanField{"Viplevel", &RoleInfo::VipLevel},
+    JavaBeanField{"Serverid", &RoleInfo::ServerId},
+    JavaBeanField{"Laborunion", &RoleInfo::Laborunion},
+    JavaBeanField{"Servername", &RoleInfo::ServerName},
+    JavaBeanField{"RoleCreateTime", &RoleInfo::RoleCreateTime},
+    JavaBeanField{"RoleLevelMTime", &RoleInfo::RoleLevelMTime},
+};
 
 }  // namespace
 
-RQEntity::RQEntity(const JavaObject& entity) {
-    Logintype = Get(entity, "getLogintype");
-    Nickname = Get(entity, "getNickname");
-    Sex = Get(entity, "getSex");
-    Headimg = Get(entity, "getHeadimg");
-    Ext = Get(entity, "getExt");
-    Gameid = Get(entity, "getGameid");
-    Channelid = Get(entity, "getChannelid");
-    User_id = Get(entity, "getUser_id");
-    Account_token = Get(entity, "getAccount_token");
-}
+RQEntity::RQEntity(const JavaObject& entity) { ReadJavaBean(entity, *this, kEntity); }
 
 AccountInfo RQEntity::ToAccountInfo() const {
     AccountInfo a;
@@ -45,17 +69,7 @@ AccountInfo RQEntity::ToAccountInfo() const {
     return a;
 }
 
-RQPayGoods::RQPayGoods(const JavaObject& goods) {
-    GoodsId = Get(goods, "getGoodsid");
-    GoodsName = Get(goods, "getGoodsName");
-    GoodsDesc = Get(goods, "getGoodsDesc");
-    Price = Get(goods, "getPrice");
-    CoinNum = Get(goods, "getCoinNum");
-    BuyNum = Get(goods, "getBuyNum");
-    Currency = Get(goods, "getCurrency");
-    Rate = Get(goods, "getRate");
-    Extension = Get(goods, "getExtension");
-}
+RQPayGoods::RQPayGoods(const JavaObject& goods) { ReadJavaBean(goods, *this, kPayGoods); }
 
 RQPayGoods RQPayGoods::FromPayInfo(const PayInfo& order) {
     RQPayGoods g;
@@ -68,32 +82,9 @@ RQPayGoods RQPayGoods::FromPayInfo(const PayInfo& order) {
     return g;
 }
 
-JavaObject RQPayGoods::ToJavaObject() const {
-    JavaObject o("com.rq.sdk.RQPayGoods");
-    o.Call("setGoodsid", GoodsId);
-    o.Call("setGoodsName", GoodsName);
-    o.Call("setGoodsDesc", GoodsDesc);
-    o.Call("setPrice", Price);
-    o.Call("setCoinNum", CoinNum);
-    o.Call("setBuyNum", BuyNum);
-    o.Call("setCurrency", Currency);
-    o.Call("setRate", Rate);
-    o.Call("setExtension", Extension);
-    return o;
-}
+JavaObject RQPayGoods::ToJavaObject() const { return WriteJavaBean("com.rq.sdk.RQPayGoods", *this, kPayGoods); }
 
-RoleInfo::RoleInfo(const JavaObject& role) {
-    SendType = Get(role, "getSendtype");
-    RoleId = Get(role, "getRoleid");
-    RoleName = Get(role, "getRolename");
-    RoleLevel = Get(role, "getRolelevel");
-    VipLevel = Get(role, "getViplevel");
-    ServerId = Get(role, "getServerid");
-    Laborunion = Get(role, "getLaborunion");
-    ServerName = Get(role, "getServername");
-    RoleCreateTime = Get(role, "getRoleCreateTime");
-    RoleLevelMTime = Get(role, "getRoleLevelMTime");
-}
+RoleInfo::RoleInfo(const JavaObject& role) { ReadJavaBean(role, *this, kRole); }
 
 RoleInfo RoleInfo::FromRoleInfo(const Plugins::RoleInfo& role) {
     RoleInfo r;
@@ -105,19 +96,6 @@ RoleInfo RoleInfo::FromRoleInfo(const Plugins::RoleInfo& role) {
     return r;
 }
 
-JavaObject RoleInfo::ToJavaObject() const {
-    JavaObject o("com.rq.sdk.RoleInfo");
-    o.Call("setSendtype", SendType);
-    o.Call("setRoleid", RoleId);
-    o.Call("setRolename", RoleName);
-    o.Call("setRolelevel", RoleLevel);
-    o.Call("setViplevel", VipLevel);
-    o.Call("setServerid", ServerId);
-    o.Call("setLaborunion", Laborunion);
-    o.Call("setServername", ServerName);
-    o.Call("setRoleCreateTime", RoleCreateTime);
-    o.Call("setRoleLevelMTime", RoleLevelMTime);
-    return o;
-}
+JavaObject RoleInfo::ToJavaObject() const { return WriteJavaBean("com.rq.sdk.RoleInfo", *this, kRole); }
 
 }  // namespace Plugins::RQ_SDK

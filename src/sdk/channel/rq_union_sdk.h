@@ -1,6 +1,9 @@
 #pragma once
 // The channel SDK bridge: every request is one call on the channel SDK's Java objects;
 // outcomes come back through the listener proxy (RQUnionSDKCallback).
+//
+// Threads: requests are the main thread's. Instance() may be read from any thread (the
+// SDK's included); the proxy relays outcomes on whichever thread the SDK calls it.
 
 #include <memory>
 #include <mutex>

@@ -3,6 +3,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/type_builder.h"
+#include "sdk/java_bean.h"
 
 NORQ_TYPE(Plugins::SelvaneSDK::SDKGameAccountParam) { b.Ctor<>(); }
 NORQ_TYPE_EXTERN(Plugins::SelvaneSDK::SDKGameAccountParam::RoleType) {
@@ -30,6 +31,24 @@ SDKGameAccountParam::RoleType ToRoleType(RoleInfoType type) {
 }
 
 JavaObject Integer(int32_t value) { return JavaObject("java.lang.Integer", value); }
+
+constexpr std::tuple kLoginUser{
+    JavaBeanField{"Uid", &SDKLoginUser::Uid},
+    JavaBeanField{"Token", &SDKLoginUser::Token},
+    JavaBeanField{"Login_time", &SDKLoginUser::Login_time},
+    JavaBeanField{"Identity", &SDKLoginUser::Identity},
+    JavaBeanField{"Real_name", &SDKLoginUser::Real_name},
+    JavaBeanField{"Age", &SDKLoginUser::Age},
+};
+
+constexpr std::tuple kPayParam{
+    JavaBeanField{"Amount", &SDKPayParam::Amount},
+    JavaBeanField{"Goods_id", &SDKPayParam::Goods_id},
+    JavaBeanField{"Goods_desc", &SDKPayParam::Goods_desc},
+    JavaBeanField{"Cp_order_id", &SDKPayParam::Cp_order_id},
+    JavaBeanField{"Ext", &SDKPayParam::Ext},
+    JavaBeanField{"Count", &SDKPayParam::Count},
+};
 
 }  // namespace
 
@@ -60,24 +79,12 @@ JavaObject SDKGameAccountParam::ToJavaObject() const {
 
 std::shared_ptr<SDKLoginUser> SDKLoginUser::FromJavaObject(const JavaObject& user) {
     auto bean = std::make_shared<SDKLoginUser>();
-    bean->Uid = user.Call<Text>("getUid");
-    bean->Token = user.Call<Text>("getToken");
-    bean->Login_time = user.Call<int64_t>("getLogin_time");
-    bean->Identity = user.Call<Text>("getIdentity");
-    bean->Real_name = user.Call<Text>("getReal_name");
-    bean->Age = user.Call<int32_t>("getAge");
+    ReadJavaBean(user, *bean, kLoginUser);
     return bean;
 }
 
 JavaObject SDKLoginUser::ToJavaObject() const {
-    JavaObject o("com.tarnwick.sdk.bean.SDKLoginUser");
-    o.Call("setUid", Uid);
-    o.Call("setToken", Token);
-    o.Call("setLogin_time", Login_time);
-    o.Call("setIdentity", Identity);
-    o.Call("setReal_name", Real_name);
-    o.Call("setAge", Age);
-    return o;
+    return WriteJavaBean("com.tarnwick.sdk.bean.SDKLoginUser", *this, kLoginUser);
 }
 
 AccountInfo SDKLoginUser::ToAccountInfo() const {
@@ -108,14 +115,7 @@ std::shared_ptr<SDKPayParam> SDKPayParam::FromPayInfo(const PayInfo& order) {
 }
 
 JavaObject SDKPayParam::ToJavaObject() const {
-    JavaObject o("com.tarnwick.sdk.bean.SDKPayParam");
-    o.Call("setAmount", Amount);
-    o.Call("setGoods_id", Goods_id);
-    o.Call("setGoods_desc", Goods_desc);
-    o.Call("setCp_order_id", Cp_order_id);
-    o.Call("setExt", Ext);
-    o.Call("setCount", Count);
-    return o;
+    return WriteJavaBean("com.tarnwick.sdk.bean.SDKPayParam", *this, kPayParam);
 }
 
 }  // namespace Plugins::SelvaneSDK

@@ -3,6 +3,9 @@
 // "com.tarnwick.sdk.SDKHelper"; outcomes come back through the callback proxy
 // (SDKCallBack), registered once with the activity when the bridge is made.
 // Nothing in the system binds it; an SDKService given SelvaneSDK::Instance() can.
+//
+// Threads: requests are the main thread's. Instance() may be read from any thread; the
+// callback proxy relays outcomes on whichever thread the SDK calls it.
 
 #include <memory>
 #include <optional>

@@ -10,6 +10,7 @@
 #include "platform/engine/field_table.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
+#include "startup/opening_screen.h"
 #include "startup/version_service.h"
 
 NORQ_TYPE(Main::MainProject::UI::GameOpeningUI) { b.Base<MarletEngine::ScriptComponent>().Ctor<>(); }
@@ -185,3 +186,9 @@ void DownloadUI::OnLoading(::Norq::Game::LoadingData value) {
 }
 
 }  // namespace Main::MainProject::UI::LoadingUI
+
+namespace Main::MainProject::UI {
+
+const System::Type* OpeningDownloadUIType() { return System::TypeOf<LoadingUI::DownloadUI>(); }
+
+}  // namespace Main::MainProject::UI

@@ -9,7 +9,7 @@
 #include "platform/log/engine_log.h"
 #include "toolbox/assets/fnv_hash_code.h"
 #include "toolbox/log/norq_log.h"
-#include "ui/gui_base.h"
+#include "toolbox/ui/ui_rename_attribute.h"
 
 namespace Norq::Game {
 

@@ -9,6 +9,7 @@
 #include "toolbox/log/norq_log.h"
 #include "toolbox/time/micro_coroutine.h"
 #include "ui/extension_ui_manager.h"
+#include "ui/loading_ui.h"
 
 NORQ_TYPE(Norq::Game::ILoaderHelper) {}
 NORQ_TYPE(Norq::Game::LoaderHelper) {

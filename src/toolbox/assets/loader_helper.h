@@ -17,11 +17,11 @@
 #include "platform/core/enumerator.h"
 #include "toolbox/assets/loading_data.h"
 #include "toolbox/task/value_task.h"
-#include "ui/loading_ui.h"
-#include "ui/ui_manager.h"
+#include "toolbox/ui/ui_manager.h"
 
 namespace Norq::Game {
 
+class LoadingUI;
 class MicroCoroutine;
 
 class ILoaderHelper : public virtual System::Object {

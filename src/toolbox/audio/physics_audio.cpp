@@ -33,50 +33,13 @@ PlayPhysicsAudio::~PlayPhysicsAudio() = default;
 AudioTaskSequenceHandle PlayPhysicsAudio::PlayerAudioTask(const std::shared_ptr<InteractionFilters>& interaction,
                                                           const AudioInfo& audioInfo) {
     const auto filter = interaction;
-    const AudioTaskSequenceHandle handle(filter);
-    auto sequence = AudioSequenceFactory::CreateAudioSequence(handle);
-    if (!sequence) return AudioTaskSequenceHandle::Null;
-    const int32_t n = static_cast<int32_t>(filter->InteractionBaseList.size());
-    try {
-        switch (filter->AudioPlayWay) {
-            case AudioPlayWay::SequentialPlay:
-                SequentialPlay(filter->InteractionBaseList, sequence, audioInfo, n - 1, 0);
-                break;
-            case AudioPlayWay::RandomPlay: {
-                const int32_t i = MarletEngine::Random::Range(0, n);
-                CreateAudio(AudioAt(filter->InteractionBaseList, i), sequence, audioInfo);
-                break;
-            }
-            case AudioPlayWay::SyncPlay:
-                for (size_t i = 0; i < filter->InteractionBaseList.size(); ++i) {
-                    const auto entry = filter->InteractionBaseList[i];
-                    CreateAudio(entry, sequence, audioInfo);
-                }
-                break;
-            default: throw System::ArgumentOutOfRangeException("AudioPlayWay");
-        }
-    } catch (...) {
-        sequence->ReleaseIfEmpty();  // the caller never gets the handle
-        throw;
-    }
-    // A request that started no source (no clip for the contact, an empty sync list) ends
-    // here, rather than staying registered for good.
-    sequence->ReleaseIfEmpty();
-    return handle;
+    return detail::PlayAudioTask(*this, filter, filter->InteractionBaseList, audioInfo, [] { return false; });
 }
 
 void PlayPhysicsAudio::SequentialPlay(const std::vector<std::shared_ptr<InteractionBase>>& list,
                                       const std::shared_ptr<AudioQueueSequence>& audioQueueSequence,
                                       const AudioInfo& audioInfo, int32_t length, int32_t index) {
-    const auto entry = AudioAt(list, index);
-    std::weak_ptr<PlayPhysicsAudio> weakSelf = System::SharedFrom(this);
-    std::weak_ptr<AudioQueueSequence> weakSequence = audioQueueSequence;
-    CreateAudio(entry, audioQueueSequence, audioInfo, [weakSelf, list, weakSequence, audioInfo, length, index] {
-        auto self = weakSelf.lock();
-        auto sequence = weakSequence.lock();
-        if (!self || !sequence) return;
-        if (index + 1 <= length) self->SequentialPlay(list, sequence, audioInfo, length, index + 1);
-    });
+    detail::SequentialPlay<false>(*this, list, audioQueueSequence, audioInfo, length, index);
 }
 
 void PlayPhysicsAudio::CreateAudio(const std::shared_ptr<InteractionBase>& audioClips,

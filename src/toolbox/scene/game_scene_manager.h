@@ -20,8 +20,8 @@
 #include "toolbox/assets/addressable_get_path_helper.h"
 #include "toolbox/assets/loader_helper.h"
 #include "toolbox/task/value_task.h"
+#include "toolbox/ui/ui_manager.h"
 #include "toolbox/world/entity.h"
-#include "ui/ui_manager.h"
 
 namespace Norq::Game {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_manager.h"
+#include "toolbox/ui/ui_manager.h"
 
 #include "platform/core/type_builder.h"
 
