@@ -124,6 +124,11 @@ ValueTask<> AGuiBase::Open() {
         failure = std::current_exception();
     }
     isOpening_ = false;
+    // Released while its OpenUI waited: its base open has run on a released panel.
+    if (isUnload_) {
+        SetIsShow(false);
+        SetIsActivate(false);
+    }
     if (!failure) {
         try {
             // Closed meanwhile (its own close may end its animation) or released: there

@@ -1,6 +1,7 @@
 #include "ui/ui_manager_component.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "container/provider/service_provider_service_extensions.h"
 #include "container/registration/service_collection_descriptor_extensions.h"
@@ -239,6 +240,23 @@ const std::shared_ptr<IUIEventHandler>& UIManager::UiEventHandler() { return uiE
 // ---------------------------------------------------------------------------
 // Loading
 
+UIManager::OpenWait::OpenWait(UIManager& manager, const AGuiBase* panel) : manager_(&manager), panel_(panel) {
+    auto& waits = manager.openWaits_[panel];
+    number_ = ++waits.requested;
+    ++waits.waiting;
+}
+
+UIManager::OpenWait::~OpenWait() { (void)End(); }
+
+bool UIManager::OpenWait::End() {
+    if (std::exchange(ended_, true)) return false;
+    const auto it = manager_->openWaits_.find(panel_);
+    if (it == manager_->openWaits_.end()) return false;
+    const bool cancelled = it->second.closedAt >= number_;
+    if (--it->second.waiting == 0) manager_->openWaits_.erase(it);
+    return cancelled;
+}
+
 UIManager::PanelPromise UIManager::WaitForLoad(const AGuiBase* panel) {
     auto promise = std::make_shared<TaskCompletionSource<Panel>>();
     loading_[panel].push_back(promise);
@@ -339,8 +357,11 @@ ValueTask<UIManager::Panel> UIManager::AwaitOpen(std::shared_ptr<UIManager> self
         if (!guiBase) throw System::ArgumentNullException("guiBase");
         // Opened before its first load is done: open it once it is bound.
         if (self->loading_.count(guiBase.get()) != 0) {
+            OpenWait wait(*self, guiBase.get());
             const auto load = self->WaitForLoad(guiBase.get())->Task();
             co_await load;
+            // Closed before it could open (a tap on "back" before the template came).
+            if (wait.End()) co_return guiBase;
         }
         const auto handler = self->HandlerOf(guiBase->UIType());
         const uint64_t closes = self->ClosesWhileOpening(guiBase.get());
@@ -393,7 +414,12 @@ ValueTask<UIManager::Panel> UIManager::AwaitLoaderAndOpen(std::shared_ptr<UIMana
         if (!panel || panel->IsUnload() || self->loading_.count(panel.get()) != 0) {
             Platform::AssetOperationHandle handle;
             auto load = self->LoaderUIAsync(type, handle);
+            const auto loading = self->FindPanel(type);
+            std::optional<OpenWait> wait;
+            if (loading && !load.IsCompleted()) wait.emplace(*self, loading.get());
             panel = co_await load;
+            // Closed before it could open.
+            if (wait && wait->End()) co_return panel;
         }
         auto open = self->OpenUI(panel, isSoloRedirection);
         co_await open;
@@ -408,6 +434,8 @@ void UIManager::CloseUI(const std::shared_ptr<AGuiBase>& data) {
     if (!data) throw System::ArgumentNullException("data");
     const auto self = System::SharedFrom(this);
     const auto panel = data;  // the caller's reference may go with a callback
+    // Opens still waiting for its load: they do not open it.
+    if (const auto it = openWaits_.find(panel.get()); it != openWaits_.end()) it->second.closedAt = it->second.requested;
     if (panel->IsOpening()) {
         // Its open is not announced, nor this close: the layer closes it (once its open
         // is done, or at once when it is open already and animating).

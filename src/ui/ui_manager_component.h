@@ -177,6 +177,30 @@ private:
     std::unordered_set<const AGuiBase*> releasing_;
     // Closes that came while a panel's open ran: an open that met one is not announced.
     std::unordered_map<const AGuiBase*, uint64_t> closesWhileOpening_;
+    // Opens waiting for their panel's load, by panel: a close meanwhile cancels those
+    // requested before it.
+    struct OpenWaits {
+        uint64_t requested = 0;  // the latest open's number
+        uint64_t closedAt = 0;   // the latest open's number when a close came
+        uint32_t waiting = 0;
+    };
+    std::unordered_map<const AGuiBase*, OpenWaits> openWaits_;
+    // Counts an open waiting for the panel's load while alive; Cancelled() once the load is done.
+    class OpenWait {
+    public:
+        OpenWait(UIManager& manager, const AGuiBase* panel);
+        ~OpenWait();
+        OpenWait(const OpenWait&) = delete;
+        OpenWait& operator=(const OpenWait&) = delete;
+        // Ends the wait: true when a close came after this open and no open followed it.
+        bool End();
+
+    private:
+        UIManager* manager_;
+        const AGuiBase* panel_;
+        uint64_t number_ = 0;
+        bool ended_ = false;
+    };
 };
 
 // On the UI camera's object: switches that camera between drawing the screen itself

@@ -292,7 +292,12 @@ ValueTask<> AStackModeUI::StackUIOpen(std::shared_ptr<AGuiBase> windowUI) {
         stack_.push_back(windowUI);
     }
     windowUI->Show();
-    return windowUI->Open();
+    const auto keep = KeepAlive(this);
+    co_await windowUI->Open();
+    // Its open waited while another window came on top: it stays hidden under it.
+    if (!stack_.empty() && stack_.back() != windowUI && std::ranges::find(stack_, windowUI) != stack_.end()) {
+        windowUI->Hide();
+    }
 }
 
 ValueTask<> AStackModeUI::HideOrCloseOther(std::shared_ptr<AGuiBase> uiBase, bool isClose) {
@@ -348,6 +353,15 @@ void AStackModeUI::CloseUI(const std::shared_ptr<AGuiBase>& entry) {
             break;
         case UiShowMode::StackType: {
             if (stack_.empty()) throw System::Exception("_Stack UI Error");
+            // A window still opening under a newer one is closed itself (once its open is
+            // done), not the top the player is looking at.
+            if (window->IsOpening() && stack_.back() != window) {
+                const auto lower = std::ranges::find(stack_, window);
+                if (lower == stack_.end()) break;
+                stack_.erase(lower);
+                window->Close();
+                break;
+            }
             const size_t before = stack_.size();
             const auto top = stack_.back();
             stack_.pop_back();

@@ -100,6 +100,7 @@ namespace {
 
 ValueTask<> GuidelineUIServer::SetUpStep(std::shared_ptr<GuidelineUIServer> self) {
     const uint32_t stops = self->stops_;
+    self->latestSetUpStops_ = stops;
     if (self->_index < 0 || self->_index >= static_cast<int32_t>(self->_configs.size()))
         throw System::ArgumentOutOfRangeException("index", "Index was out of range. Must be non-negative and less "
                                                            "than the size of the collection.");
@@ -131,9 +132,11 @@ ValueTask<> GuidelineUIServer::SetUpStep(std::shared_ptr<GuidelineUIServer> self
         }
         --self->boxOpens_;
         if (self->stops_ != stops) {
-            // Stopped while the box opened: it shows no step, unless a set-up started
-            // since is opening it for its own.
-            if (panel && self->boxOpens_ == 0) self->_uiManager->CloseUI(panel);
+            // Stopped while the box opened: it shows no step, unless a set-up begun since
+            // has it (or is opening it) for its own step.
+            const bool taken = self->latestSetUpStops_ != stops &&
+                               (self->boxOpens_ != 0 || self->_lastOpenUI == panel);
+            if (panel && !taken) self->_uiManager->CloseUI(panel);
             ThrowStopped();
         }
         auto box = std::dynamic_pointer_cast<GuidelineUI>(panel);

@@ -128,6 +128,9 @@ private:
     uint32_t stops_ = 0;
     // Set-ups whose guide box is still opening.
     int32_t boxOpens_ = 0;
+    // The stop count when the latest set-up began: a stopped set-up leaves the box to one
+    // that began after its stop, whichever resumes first.
+    uint32_t latestSetUpStops_ = 0;
     std::optional<std::shared_ptr<MarletEngine::SceneObject>> heldEvent_;
 };
 

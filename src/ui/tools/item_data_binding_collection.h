@@ -82,7 +82,12 @@ public:
         System::Liveness::Watch watch(liveness_);
         UnbindItem(data);
         if (watch.Destroyed()) return;
-        _items.RemoveAt(index);
+        // Its unbinding callbacks may have moved or removed it already.
+        if (index < _items.Count() && _items[index] == data) {
+            _items.RemoveAt(index);
+        } else if (const int32_t now = _items.IndexOf(data); now >= 0) {
+            _items.RemoveAt(now);
+        }
     }
     // False, changing nothing, when the data object is not listed.
     bool Remove(const DataPtr& data) {
@@ -91,7 +96,9 @@ public:
         System::Liveness::Watch watch(liveness_);
         UnbindItem(keep);
         if (watch.Destroyed()) return true;
-        return _items.Remove(keep);
+        // Listed on entry: removed, here or by its unbinding callbacks.
+        _items.Remove(keep);
+        return true;
     }
 
     // Empties the list, then reports and unbinds each pair it held, in order (index =

@@ -42,6 +42,11 @@ View::ViewPtr View::GetViewBase() {
     return _viewBuffer.GetLastElement();
 }
 
+namespace {
+Norq::Game::Void CloseDeleteRelease(std::shared_ptr<IViewControl> control, UIManager::ViewPtr view,
+                                    std::shared_ptr<MarletEngine::SceneObject> object);
+}  // namespace
+
 // The table compares the handle it stored, which is the instance index alone.
 View::ViewPtr View::GetViewBase(uint64_t instanceId) { return _viewBuffer[static_cast<uint32_t>(instanceId & 0xFFFF)]; }
 
@@ -57,8 +62,14 @@ ValueTask<> View::DestroyViewBase(uint64_t instanceId) {
 
 void View::DestroyAllViewBase() {
     const auto keep = weak_from_this().lock();
-    for (const ViewPtr& view : _viewBuffer) (void)view->ChangeUIState(UIState::Delete);
+    // Forgotten first, then each shown one closes through the control, as a destroy does.
+    std::vector<ViewPtr> views(_viewBuffer.begin(), _viewBuffer.end());
     _viewBuffer.Clear();
+    for (const ViewPtr& view : views) {
+        const UIState state = view->CurrentUIState();
+        const bool shown = state == UIState::Open || state == UIState::Show || state == UIState::Hide;
+        CloseDeleteRelease(shown ? _viewControl : nullptr, view, nullptr);
+    }
 }
 
 ViewHandle View::GetViewHandle() {

@@ -459,6 +459,37 @@ TEST(GuidelineUIServer, AStopWhileTheBoxOpensEndsTheSetUpAndClosesTheBox) {
     EXPECT_FALSE(box->IsActivate());
 }
 
+// Started again (and maybe stopped again) before the first box open is done: both set-ups
+// go on when it ends, the restarted one first; the stopped one leaves the live step's box.
+TEST(GuidelineUIServer, AStopAndRestartWhileTheBoxOpensLeavesTheLiveStepItsBox) {
+    auto steps = Steps(2);
+    steps[0]->GuidelineBoxUIPath = "box";
+    steps[0]->TextUIContent = "点这里";
+    for (const bool stopAgain : {false, true}) {
+        SCOPED_TRACE(stopAgain ? "stop, start, stop" : "stop, start");
+        GuideRig again;
+        auto target = again.Element("a", {300, 0});
+        auto shownBox = again.Load<TestGuideBox>();
+        TestGuideBox::Hold() = std::make_shared<Game::TaskCompletionSource<>>();
+        auto toTarget = Game::GuidelineTargetProvider(
+            [&](int32_t, std::shared_ptr<GuidelineConfig>) { return GuidelineTarget(target); });
+        again.server->LoaderGuideline(steps, toTarget);
+        again.server->StartGuideline(again.Transitions());
+        again.server->StopGuideline();
+        again.server->LoaderGuideline(steps, toTarget);
+        again.server->StartGuideline(again.Transitions());
+        if (stopAgain) again.server->StopGuideline();
+        std::exchange(TestGuideBox::Hold(), nullptr)->SetResult();
+        again.driver.StepFrames(2);
+        EXPECT_EQ(shownBox->IsActivate(), !stopAgain);
+        EXPECT_EQ(again.server->LastOpenUI(), stopAgain ? nullptr : shownBox);
+        EXPECT_EQ(again.server->Index(), stopAgain ? 0 : 1);
+        EXPECT_EQ(again.AnyMaskShown(), !stopAgain);
+        for (const auto& line : again.engineLog.Sink().Lines())
+            EXPECT_NE(line.channel, Platform::LogChannel::Error) << line.text;
+    }
+}
+
 // A transition callback that stops the guide (and may start it again at once): no step
 // is set up after the stop but the restart's own, and nothing is logged as an error.
 TEST(GuidelineUIServer, ATransitionCallbackMayStopTheGuide) {

@@ -379,6 +379,8 @@ TEST(UIManagerPanels, OpenNoticesOnlyForPanelsStillOpen) {
         bool open;
         // Run by the panel's own OnOpenUI.
         std::function<void(Game::UIManager&, const System::Type*)> onOpen = nullptr;
+        // Loaded before the steps; else "loaderAndOpen" loads it and "frames" lets the load end.
+        bool loaded = true;
     };
     const auto* fade = T_<FadePage>();
     const auto* shop = T_<ShopPage>();
@@ -412,15 +414,33 @@ TEST(UIManagerPanels, OpenNoticesOnlyForPanelsStillOpen) {
           "ShopPage.UnloadUI", "OnUIRelease:ShopPage"},
          false,
          [](Game::UIManager& m, const System::Type* t) { m.ReleaseUI(t); }},
+        {"a close before the load is done cancels the open",
+         fade,
+         {"loaderAndOpen", "close", "frames", "end"},
+         {"FadePage.InitUI", "OnUILoader:FadePage"},
+         false,
+         nullptr,
+         false},
+        {"an open after that close opens it, announced once",
+         fade,
+         {"loaderAndOpen", "close", "loaderAndOpen", "frames", "end"},
+         {"FadePage.InitUI", "OnUILoader:FadePage", "FadePage.OpenUI", "PageWatcher.heardOpen:FadePage",
+          "OnUIOpen:FadePage"},
+         true,
+         nullptr,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ManagerRig rig;
         rig.Load<PageWatcher>();
-        Platform::AssetOperationHandle handle;
-        auto load = rig.manager->LoaderUIAsync(c.type, handle);
-        ASSERT_TRUE(rig.Run(load));
-        const Panel panel = load.Result();
+        Panel panel;
+        if (c.loaded) {
+            Platform::AssetOperationHandle handle;
+            auto load = rig.manager->LoaderUIAsync(c.type, handle);
+            ASSERT_TRUE(rig.Run(load));
+            panel = load.Result();
+        }
         if (c.onOpen) {
             auto* manager = rig.manager.get();
             const auto* type = c.type;
@@ -432,8 +452,13 @@ TEST(UIManagerPanels, OpenNoticesOnlyForPanelsStillOpen) {
         std::vector<Game::ValueTask<Panel>> opens;
         for (const auto& step : c.steps) {
             if (step == "open") opens.push_back(rig.manager->OpenUI(c.type, false));
+            if (step == "loaderAndOpen") opens.push_back(rig.manager->LoaderAndOpenUI(c.type, false));
             if (step == "close") rig.manager->CloseUI(c.type);
-            if (step == "end") FadePage::Gate()->TrySetResult();
+            if (step == "frames") {
+                for (int i = 0; i < 10; ++i) rig.driver.RunUntil([] { return false; }, 1);
+            }
+            if (step == "end" && FadePage::Gate()) FadePage::Gate()->TrySetResult();
+            if (!panel) panel = rig.manager->TryGetUI(c.type);
         }
         EXPECT_THAT(TakeLog(), ::testing::ElementsAreArray(c.journal));
         EXPECT_EQ(panel->IsActivate() && !panel->IsUnload(), c.open);

@@ -365,32 +365,52 @@ namespace {
 // Sequences on the window layer, each step "+w" (open), "-w" (close) or "xw" (release,
 // as the UI manager does it: closed first when shown, removed, unloaded). Windows: a
 // and b stacked, h hide-other, c close-other, n normal.
+// Its OpenUI plays an animation (waits for `gate`) before the base open.
+class FadingWindow : public WindowPanel {
+public:
+    std::shared_ptr<Game::TaskCompletionSource<>> gate;
+
+protected:
+    Game::ValueTask<> OpenUI() override {
+        gate = std::make_shared<Game::TaskCompletionSource<>>();
+        const auto wait = gate->Task();
+        co_await wait;
+        co_await WindowPanel::OpenUI();
+    }
+};
+
 TEST(WindowLayer, SequencesKeepTheStackAndTheOpenSetTrue) {
     struct Case {
         const char* name;
         std::vector<std::string> steps;
-        std::string states;  // a, b, h, c, n: "+" open and shown, "~" open and hidden, "-" closed, "x" released
+        std::string states;  // a, b, h, c, n, f: "+" open and shown, "~" open and hidden, "-" closed, "x" released
         std::string stack;   // bottom first
-        // Set up before the steps (the windows by name).
+        // Set up before the steps (the windows by name). f is stacked; its open waits for
+        // "E".
         std::function<void(WindowRig&, std::map<char, std::shared_ptr<WindowPanel>>&)> setup = nullptr;
     };
     const Case cases[] = {
-        {"reopening the top leaves it shown and the stack as it was", {"+a", "+b", "+b"}, "~+---", "ab"},
-        {"the reopened top still closes and shows the one below", {"+a", "+b", "+b", "-b"}, "+----", "a"},
-        {"reopening a lower window brings it to the top once", {"+a", "+b", "+a"}, "+~---", "ba"},
-        {"closing the raised window shows the one now below", {"+a", "+b", "+a", "-a", "-b"}, "-----", ""},
-        {"a released window hidden low on the stack leaves it", {"+a", "+b", "xa"}, "x+---", "b"},
-        {"a released window hidden on top leaves it; the next shows again", {"+a", "+b", "+h", "xb", "-h"}, "+x---",
+        {"reopening the top leaves it shown and the stack as it was", {"+a", "+b", "+b"}, "~+----", "ab"},
+        {"the reopened top still closes and shows the one below", {"+a", "+b", "+b", "-b"}, "+-----", "a"},
+        {"reopening a lower window brings it to the top once", {"+a", "+b", "+a"}, "+~----", "ba"},
+        {"closing the raised window shows the one now below", {"+a", "+b", "+a", "-a", "-b"}, "------", ""},
+        {"a released window hidden low on the stack leaves it", {"+a", "+b", "xa"}, "x+----", "b"},
+        {"a released window hidden on top leaves it; the next shows again", {"+a", "+b", "+h", "xb", "-h"}, "+x----",
          "a"},
-        {"a released window never comes back", {"+a", "+b", "xa", "-b", "+b"}, "x+---", "b"},
+        {"a released window never comes back", {"+a", "+b", "xa", "-b", "+b"}, "x+----", "b"},
         {"a window a closing window's callback opens stays in the open set",
          {"+n", "+c", "-h"},
-         "---+-",
+         "---+--",
          "",
          [](WindowRig& rig, std::map<char, std::shared_ptr<WindowPanel>>& w) {
              auto h = w['h'];
              w['n']->OnCloseUI = System::Action<>([&rig, h] { (void)rig.handler->OpenUI(h, false); });
          }},
+        {"closing a window still opening under a newer one closes it, not the top",
+         {"+f", "+b", "-f", "E"},
+         "-+----",
+         "b"},
+        {"a window whose open ends under a newer one stays hidden under it", {"+f", "+b", "E"}, "-+---~", "fb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,12 +420,23 @@ TEST(WindowLayer, SequencesKeepTheStackAndTheOpenSetTrue) {
                                                      {'b', UiShowMode::StackType},
                                                      {'h', UiShowMode::HideOther},
                                                      {'c', UiShowMode::CloseOther},
-                                                     {'n', UiShowMode::Normal}};
-        for (const auto& [name, mode] : kinds) w[name] = rig.Window(std::string(1, name), mode);
+                                                     {'n', UiShowMode::Normal},
+                                                     {'f', UiShowMode::StackType}};
+        for (const auto& [name, mode] : kinds) {
+            w[name] = name == 'f' ? rig.Make<FadingWindow>("f") : rig.Window(std::string(1, name), mode);
+            w[name]->mode = mode;
+        }
+        const auto fading = std::dynamic_pointer_cast<FadingWindow>(w['f']);
+        std::vector<Game::ValueTask<std::shared_ptr<Game::AGuiBase>>> opens;
         if (c.setup) c.setup(rig, w);
         for (const auto& step : c.steps) {
+            if (step == "E") {
+                fading->gate->TrySetResult();
+                continue;
+            }
             const auto& window = w.at(step[1]);
-            if (step[0] == '+') rig.Open(window);
+            if (step[0] == '+' && window == fading) opens.push_back(rig.handler->OpenUI(window, false));
+            if (step[0] == '+' && window != fading) rig.Open(window);
             if (step[0] == '-') rig.handler->CloseUI(window);
             if (step[0] == 'x') {
                 if (window->IsShow()) rig.handler->CloseUI(window);

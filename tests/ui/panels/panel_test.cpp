@@ -339,8 +339,8 @@ protected:
     }
 };
 
-// Steps while the open still waits: "open", "close", or "end" / "fail" (the animation
-// ends or fails).
+// Steps while the open still waits: "open", "close", "release", or "end" / "fail" (the
+// animation ends or fails).
 TEST(PanelSteps, StepsWhileAnOpenIsStillRunning) {
     struct Case {
         const char* name;
@@ -358,6 +358,9 @@ TEST(PanelSteps, StepsWhileAnOpenIsStillRunning) {
         {"an open after that close keeps it open", {"open", "close", "open", "end"}, {"p.OpenUI", "p:OnOpenUI"}, true},
         {"a failed open fails every party", {"open", "open", "close", "fail"}, {"p.OpenUI"}, false, true},
         {"a new open after the end opens nothing again", {"open", "end", "open"}, {"p.OpenUI", "p:OnOpenUI"}, true},
+        {"released meanwhile, it ends neither open nor shown", {"open", "release", "end"},
+         {"p.OpenUI", "p:OnReleaseUI", "p.UnloadUI"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,6 +371,7 @@ TEST(PanelSteps, StepsWhileAnOpenIsStillRunning) {
         for (const auto& step : c.steps) {
             if (step == "open") opens.push_back(panel->Open());
             if (step == "close") panel->Close();
+            if (step == "release") panel->Unload();
             if (step == "end") panel->gate->TrySetResult();
             if (step == "fail") panel->gate->TrySetException(System::InvalidOperationException("animation"));
         }

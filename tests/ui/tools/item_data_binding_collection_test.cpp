@@ -405,6 +405,46 @@ TEST(ItemDataBindingCollection, AnUnbindingCallbackRemovingItsOwnElementUnbindsI
     EXPECT_THAT(ListRig::Bound(view), IsEmpty());
 }
 
+// v's unbinding callback removes d, v's own element, from the list.
+TEST(ItemDataBindingCollection, ARemovalWhoseCallbackRemovesTheSameElementRemovesItAlone) {
+    struct Case {
+        const char* name;
+        bool withE;  // the list is [d, e] rather than [d]
+        bool byIndex;
+        std::vector<std::string> journal;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"RemoveAt of the sole element", false, true, {"remove 0 v d"}, {}},
+        {"RemoveAt leaves the next element listed and bound", true, true, {"remove 0 v d"}, {"e"}},
+        {"Remove reports the element it removed", true, false, {"remove 0 v d"}, {"e"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListRig rig;
+        auto v = std::make_shared<ItemView>("v");
+        auto d = ListRig::Data("d");
+        BindingManager::InitBinding(v, System::TypeOf<ItemData>(), [](System::ObjectPtr) {},
+                                    [&](System::ObjectPtr) { rig.list->Remove(d); });
+        auto w = rig.View("w");
+        auto e = ListRig::Data("e");
+        rig.list->Add(v, d);
+        if (c.withE) rig.list->Add(w, e);
+        rig.Take();
+        if (c.byIndex) {
+            EXPECT_NO_THROW(rig.list->RemoveAt(0));
+        } else {
+            EXPECT_TRUE(rig.list->Remove(d));
+        }
+        EXPECT_THAT(rig.Take(), ::testing::ElementsAreArray(c.journal));
+        std::vector<std::string> left;
+        for (const auto& data : *rig.list) left.push_back(data->name);
+        EXPECT_EQ(left, c.left);
+        EXPECT_THAT(ListRig::Bound(v), IsEmpty());
+        EXPECT_EQ(ListRig::Bound(w).size(), c.withE ? 1u : 0u) << "w stays bound to e";
+    }
+}
+
 TEST(ItemDataBindingCollection, CopyToChecksRoom) {
     ListRig rig;
     rig.list->Add(rig.View("va"), ListRig::Data("a"));

@@ -450,7 +450,9 @@ TEST(View, RaisesThenAsksItsOwnControlAndDestroysAll) {
 
     a->journal->clear();
     slot->DestroyAllViewBase();
-    EXPECT_THAT(*a->journal, ::testing::UnorderedElementsAre("a.OnDestroy", "b.OnDestroy")) << "in slot order";
+    EXPECT_THAT(*a->journal, ::testing::UnorderedElementsAre("a.OnClose", "a.OnDestroy", "b.OnDestroy"))
+        << "the shown one is closed, then deleted";
+    EXPECT_TRUE(control->ShownViews().empty()) << "the shown one closes through the control";
     EXPECT_EQ(slot->Count(), 0);
     EXPECT_TRUE(slot->GetViewHandle().IsEmpty());
 
