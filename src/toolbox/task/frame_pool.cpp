@@ -22,6 +22,15 @@ constexpr std::size_t kClasses = 16;
 // bounded so a thread that only frees (frames made elsewhere) does not hoard them.
 constexpr uint32_t kKeep = 64;
 
+// The sized form where the compiler offers it (clang only with -fsized-deallocation).
+void Release(void* p, [[maybe_unused]] std::size_t size) {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size);
+#else
+    ::operator delete(p);
+#endif
+}
+
 struct Free {
     Free* next;
 };
@@ -49,7 +58,7 @@ struct Drain {
             while (Free* f = lists.heads[k]) {
                 NORQ_UNPOISON(f, size);
                 lists.heads[k] = f->next;
-                ::operator delete(f, size);
+                Release(f, size);
             }
             lists.counts[k] = 0;
         }
@@ -80,13 +89,13 @@ void* AllocateFrame(std::size_t size) {
 void FreeFrame(void* frame, std::size_t size) noexcept {
     const std::size_t k = ClassOf(size);
     if (k >= kClasses) {
-        ::operator delete(frame, size);
+        Release(frame, size);
         return;
     }
     const std::size_t rounded = (k + 1) * kStep;
     Lists& lists = tLists;
     if (lists.gone || lists.counts[k] >= kKeep) {
-        ::operator delete(frame, rounded);
+        Release(frame, rounded);
         return;
     }
     if (!lists.draining) {
