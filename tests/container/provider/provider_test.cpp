@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
 #include <thread>
 
+#include "container/callsite/stack_guard.h"
 #include "container/provider/call_site_runtime_resolver.h"
 #include "container/provider/name_helper.h"
 #include "container/registry/container_manager.h"
@@ -36,6 +38,14 @@ public:
     int Disposals = 0;
 };
 
+// A transient with a transient, disposable dependency.
+class NeedsTracked : public virtual System::Object {
+    NORQ_OBJECT(NeedsTracked)
+public:
+    explicit NeedsTracked(std::shared_ptr<Tracked> tracked) : Held(std::move(tracked)) {}
+    std::shared_ptr<Tracked> Held;
+};
+
 // Built by a factory that registers services while it runs.
 class SelfRegistering : public virtual System::Object {
     NORQ_OBJECT(SelfRegistering)
@@ -49,6 +59,7 @@ NORQ_TYPE(Norq::Tests::A_B) { b.Ctor<>(); }
 NORQ_TYPE(Norq::Tests::DisposableBar) { b.Base<Norq::Tests::Bar>().Interfaces<System::IDisposable>(); }
 NORQ_TYPE(Norq::Tests::A::B) { b.Ctor<>(); }
 NORQ_TYPE(Norq::Tests::SelfRegistering) {}
+NORQ_TYPE(Norq::Tests::NeedsTracked) { b.Ctor<std::shared_ptr<Norq::Tests::Tracked>>({System::Param("tracked")}); }
 
 namespace Norq::Tests {
 namespace {
@@ -277,6 +288,59 @@ TEST_F(ProviderTest, DisposableObjectOfANonDisposableClassIsTracked) {
         provider->Dispose();
         EXPECT_EQ(bar->Disposals, 1);
     }
+}
+
+// A transient's dependencies, resolved again after the type's accessor was made: an
+// adapter added since reaches the nested constructor, the nested object is tracked by
+// the asking scope, and a nested level short of stack still continues on a worker.
+TEST_F(ProviderTest, ANestedTransientFollowsLaterAdaptersScopesAndTheStackGuard) {
+    auto services = NewCollection();
+    Ext::TryAddTransient(services, TypeOf<NeedsTracked>(), TypeOf<NeedsTracked>());
+    Ext::TryAddTransient(services, TypeOf<Tracked>(), TypeOf<Tracked>());
+    auto provider = Build(services);
+    auto first = std::dynamic_pointer_cast<NeedsTracked>(provider->GetService(TypeOf<NeedsTracked>()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->Held, nullptr);
+    EXPECT_EQ(first->Held->Name, "");
+
+    auto journal = std::make_shared<Journal>();
+    int made = 0;
+    DiInjectHelper::AddConstruction("Norq_Tests_Tracked_", ConstructionAdapter([&](const auto&, const auto&) {
+                                        return System::ObjectPtr(
+                                            std::make_shared<Tracked>("late" + std::to_string(++made), journal));
+                                    }));
+    auto scope = provider->CreateScope();
+    auto second = std::dynamic_pointer_cast<NeedsTracked>(scope->ServiceProvider()->GetService(TypeOf<NeedsTracked>()));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Held->Name, "late1");
+
+    // Only the first question on this thread finds enough stack: the dependency hops.
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> asked{0};
+    std::atomic<bool> hopped{false};
+    StackGuard::SetStackQuery([&] {
+        if (std::this_thread::get_id() != mainThread) {
+            hopped = true;
+            return true;
+        }
+        return asked++ == 0;
+    });
+    System::ObjectPtr third;
+    try {
+        third = scope->ServiceProvider()->GetService(TypeOf<NeedsTracked>());
+    } catch (...) {
+        StackGuard::ResetStackQuery();
+        throw;
+    }
+    StackGuard::ResetStackQuery();
+    EXPECT_TRUE(hopped);
+    EXPECT_EQ(asked, 2);
+    auto hoppedOne = std::dynamic_pointer_cast<NeedsTracked>(third);
+    ASSERT_NE(hoppedOne, nullptr);
+    EXPECT_EQ(hoppedOne->Held->Name, "late2");
+
+    scope->Dispose();
+    EXPECT_EQ(journal->Entries, (std::vector<std::string>{"late2", "late1"}));
 }
 
 TEST_F(ProviderTest, AdapterObjectOfAnotherClassSharingTheKeyIsIgnored) {
