@@ -104,16 +104,20 @@ namespace {
 // a minute, so each thread keeps that part and formats only the seconds and the fraction.
 void AppendTimeStamp(std::string& out) {
     using System::TimeSpan;
+    // Trivially destroyed, so a line written by a thread's or the program's last
+    // destructors still finds it.
     struct MinuteText {
         int64_t minute = -1;
-        std::string text;  // "yyyy -MM -dd HH:mm:"
+        char text[24];  // "yyyy -MM -dd HH:mm:"
+        size_t size;
     };
     thread_local MinuteText cached;
     const System::DateTime now = System::DateTime::Now();
     const int64_t ticks = now.Ticks();
     const int64_t minute = ticks / TimeSpan::TicksPerMinute;
     if (minute != cached.minute) {
-        cached.text = now.ToString("yyyy -MM -dd HH:mm:");
+        const std::string text = now.ToString("yyyy -MM -dd HH:mm:");
+        cached.size = text.copy(cached.text, sizeof cached.text);
         cached.minute = minute;
     }
     const int64_t inMinute = ticks % TimeSpan::TicksPerMinute;
@@ -126,7 +130,7 @@ void AppendTimeStamp(std::string& out) {
                     static_cast<char>('0' + fraction / 100 % 10),
                     static_cast<char>('0' + fraction / 10 % 10),
                     static_cast<char>('0' + fraction % 10)};
-    out += cached.text;
+    out.append(cached.text, cached.size);
     out.append(tail, 7);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "platform/core/datetime.h"
 #include "platform/log/engine_log.h"
@@ -79,6 +80,22 @@ TEST_F(NorqLogTest, TimeStampFollowsTheClock) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].text.find(stamp), std::string::npos) << lines[0].text << " lacks " << stamp;
     }
+}
+
+// A thread's destructors run after the stamp's own per-thread state was set up: a line
+// they write still gets its time.
+TEST_F(NorqLogTest, ALineFromAThreadsLastDestructorStillHasItsTime) {
+    struct LogsAtExit {
+        ~LogsAtExit() { NorqLog::Info("Init", "bye"); }
+    };
+    std::thread([] {
+        thread_local LogsAtExit atExit;  // made before the first line, so destroyed after
+        (void)&atExit;
+        NorqLog::Info("Init", "hi");
+    }).join();
+    auto lines = capture.Sink().Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].text.find("[2024 -03 -05 14:07:09:1234]"), std::string::npos) << lines[1].text;
 }
 
 TEST_F(NorqLogTest, DataPointLineHasTwoBlanksAndNullWithoutContext) {
