@@ -172,6 +172,9 @@ void Entity::RemoveComponent(const System::Type* type) {
     while (index < entries.size() && entries[index].second != c) ++index;
     if (index == entries.size()) return;
     const auto self = weak_from_this().lock();
+    // Off the map the component no longer hears of the entity's activity: until it is
+    // unlinked the tick asks the entity itself (held by `self` meanwhile).
+    c->_askEntity = true;
     EraseComponentAt(index);
     RemoveComponentEvent.Invoke(c);
     if (auto world = _world.lock()) world->RemoveEntityComponent(c->InstanceID());

@@ -459,5 +459,22 @@ TEST_F(TickTest, SystemsMayDestroyTheirComponentsEntity) {
     }
 }
 
+// While its removal is announced the component is off the entity's map but still
+// linked: deactivating the entity then must still make it not due.
+TEST_F(TickTest, AComponentBeingRemovedFollowsItsEntityDeactivatedMeanwhile) {
+    auto world = Quiet();
+    Register<NotesUpdate, CompA>("s");
+    auto e = world->CreateEntity();
+    e->AddComponent(Named<CompA>("a"));
+    EXPECT_THAT(Frame(), ElementsAre("s.Update:a"));
+    Log inner;
+    e->RemoveComponentEvent.AddListener([&](std::shared_ptr<ComponentBase>) {
+        e->SetIsActive(false);
+        inner = Frame();
+    });
+    e->RemoveComponent(e->GetComponent(System::TypeOf<CompA>()));
+    EXPECT_THAT(inner, IsEmpty());
+}
+
 }  // namespace
 }  // namespace Norq::Tests::WorldTests
