@@ -129,8 +129,9 @@ void NetSession::HandleNetworkError(int32_t code, const std::string& message) {
 }
 
 void NetSession::Tick() {
-    SessionBase::Tick();
+    // Before the transport's Tick: a handler inside it may release the session.
     promises_.Collect();
+    SessionBase::Tick();
 }
 
 void NetSession::Dispose() {

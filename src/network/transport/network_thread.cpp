@@ -152,7 +152,7 @@ void ANetworkThread::CreateConnect(const std::string& host, uint16_t port) {
     if (faulted_.load(std::memory_order_acquire)) return;
     Command command;
     command.kind = Command::Kind::Connect;
-    command.given = given_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    command.given = Give();
     command.attempt = attempt_;
     command.host = host;
     command.port = port;
@@ -167,8 +167,13 @@ void ANetworkThread::Disconnect() {
     Command command;
     command.kind = Command::Kind::Disconnect;
     command.attempt = attempt_;
-    command.given = given_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    command.given = Give();
     Push(std::move(command));
+}
+
+uint64_t ANetworkThread::Give() {
+    std::lock_guard lock(getOpcodeMutex_);
+    return ++given_;
 }
 
 void ANetworkThread::StartWorker() {
@@ -193,7 +198,7 @@ void ANetworkThread::StopWorker(bool disconnect) {
             Command command;
             command.kind = Command::Kind::Disconnect;
             command.attempt = attempt_;
-            command.given = given_.fetch_add(1, std::memory_order_acq_rel) + 1;
+            command.given = Give();
             commands_.push_back(std::move(command));
         }
         // Read by the worker together with the commands: the turn that sees it has
@@ -336,14 +341,14 @@ void ANetworkThread::ReceiveFrame(std::span<const uint8_t> frame) {
     // its way (the session then resets its streams, and its next Connect resets them
     // before this side hears of it): unmasking would draw from the receive stream the
     // next attempt starts with.
-    if (!workerAttemptOpen_ || workerLinkFailed_ ||
-        carried_.load(std::memory_order_acquire) != given_.load(std::memory_order_acquire)) {
-        return;
-    }
-    MessageFrame::Received received = MessageFrame::Read(frame, [this](uint16_t masked) {
-        std::lock_guard lock(getOpcodeMutex_);
-        return onGetOpcode_(masked);
-    });
+    if (!workerAttemptOpen_ || workerLinkFailed_) return;
+    // The check and the unmask under the lock Give takes: a Disconnect or Connect either
+    // comes first (the frame is dropped) or waits until the unmask is done.
+    std::unique_lock lock(getOpcodeMutex_);
+    if (carried_.load(std::memory_order_acquire) != given_) return;
+    MessageFrame::Received received =
+        MessageFrame::Read(frame, [this](uint16_t masked) { return onGetOpcode_(masked); });
+    lock.unlock();
     Notice notice = Notice::Of(workerAttempt_, {});
     notice.message = std::move(received.message);
     notice.info = received.info;

@@ -161,6 +161,8 @@ private:
     };
 
     void Push(Command command);
+    // The next value of given_, for a command the main thread queues.
+    uint64_t Give();
     void StartWorker();
     void StopWorker(bool disconnect);
     void ThreadUpdate();
@@ -181,9 +183,14 @@ private:
     DisconnectedHandler onDisconnected_;
     std::string host_;
     uint16_t port_ = 0;
-    // Held while the worker unmasks an opcode.
+    // Held while the worker checks a frame is current and unmasks its opcode, and
+    // while the main thread moves given_.
     mutable std::mutex getOpcodeMutex_;
     GetOpcodeHandler onGetOpcode_;
+    // Moves with every CreateConnect and Disconnect the main thread makes; the worker
+    // copies it into carried_ when it carries one out. While they differ, received
+    // frames belong to a link the main thread has left.
+    uint64_t given_ = 0;
 
     // Main thread.
     ErrorHandler onError_;
@@ -202,11 +209,7 @@ private:
     std::atomic<bool> linkUp_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> faulted_{false};  // set once the worker's last box is out
-    // Moves with every CreateConnect and Disconnect the main thread makes; the worker
-    // copies it when it carries one out. While they differ, received frames belong to
-    // a link the main thread has left.
-    std::atomic<uint64_t> given_{0};
-    std::atomic<uint64_t> carried_{0};
+    std::atomic<uint64_t> carried_{0};  // see given_
     std::string faultText_;  // written by the worker before its last box
 
     // Worker thread.

@@ -39,16 +39,32 @@ inline const auto kKcpLivenessCases = ::testing::Values(
     KcpLivenessCase{"PortRefuses", KcpCut::PortRefuses, "10050"},
     KcpLivenessCase{"PathSilent", KcpCut::PathSilent, "ok"});
 
+// A worker-thread transport that counts its worker's turns, so the clock moves on only
+// once the worker has seen the last step.
+template <class Transport>
+class CountedTurns : public Transport {
+public:
+    using Transport::Transport;
+    ~CountedTurns() override { this->EndWorker(); }
+    std::atomic<uint64_t> turns{0};
+
+protected:
+    void TickClient() override {
+        Transport::TickClient();
+        turns.fetch_add(1, std::memory_order_release);
+    }
+};
+
 template <class Transport>
 struct KcpLivenessRig {
-    // A worker reads the clock: each step gives it a moment of real time.
     static constexpr bool kThreaded = std::is_base_of_v<Main::Network::ANetworkThread, Transport>;
+    using Driven = std::conditional_t<kThreaded, CountedTurns<Transport>, Transport>;
 
     Platform::ScopedLogCapture log;
     std::atomic<uint64_t> now{1};
     Demo::DemoGameServer server{[this] { return now.load(); }};
     std::unique_ptr<UdpRelay> relay;
-    std::shared_ptr<Transport> transport;
+    std::shared_ptr<Driven> transport;
     std::shared_ptr<Main::Network::NetSession> session;
     Trace trace;
 
@@ -58,7 +74,7 @@ struct KcpLivenessRig {
         server.Start(0);
         server.HoldResponses(true);
         relay = std::make_unique<UdpRelay>(server.Port());
-        transport = std::make_shared<Transport>([this] { return now.load(); });
+        transport = std::make_shared<Driven>([this] { return now.load(); });
         session = std::make_shared<Main::Network::NetSession>(transport);
         RegisterMessages(*session);
         trace.Follow(*session);
@@ -78,11 +94,23 @@ struct KcpLivenessRig {
             server.Tick();
             session->Tick();
             relay->Pump();
-            if (kThreaded) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if constexpr (kThreaded) {
+                if (!AwaitWorkerTurn()) return false;
             } else {
                 std::this_thread::yield();
             }
+        }
+        return true;
+    }
+    // A whole worker turn begun after the last step (the one under way may have read
+    // the clock before it moved); then its packets have gone out to the relay.
+    bool AwaitWorkerTurn() {
+        if (!transport->IsWorkerRunning()) return true;
+        const uint64_t seen = transport->turns.load(std::memory_order_acquire);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (transport->turns.load(std::memory_order_acquire) < seen + 2) {
+            if (std::chrono::steady_clock::now() > end || !transport->IsWorkerRunning()) return false;
+            std::this_thread::yield();
         }
         return true;
     }
@@ -106,10 +134,9 @@ struct KcpLivenessRig {
             return std::all_of(trace.calls.begin(), trace.calls.end(),
                                [](const Main::Network::ResponseTask& t) { return t.IsCompleted(); });
         };
-        // A worker's notice comes at a later Tick, and the clock runs on while the worker
-        // waits for its turn: room past the time-out for a busy machine.
+        // A worker's notice comes at the Tick after its turn.
         ASSERT_TRUE(RunFor(timeoutMs + 5000, allFailed)) << session->PendingCount() << " calls still wait";
-        EXPECT_LE(now - cutAt, timeoutMs + (kThreaded ? 2000 : 20));
+        EXPECT_LE(now - cutAt, timeoutMs + (kThreaded ? 40 : 20));
         for (const auto& call : trace.calls) EXPECT_EQ(OutcomeOf(call), "10053");
         EXPECT_EQ(OutcomeOf(trace.connects.back()), c.connect);
         EXPECT_EQ(session->PendingCount(), 0u);

@@ -411,4 +411,15 @@ TEST_F(SessionTest, ContinuationMayReleaseTheSession) {
     session = std::make_shared<NetSession>(std::make_shared<FakeProtocol>());
 }
 
+// A handler raised from inside the transport's Tick releases the session's only owner.
+TEST_F(SessionTest, HandlerInsideTheTransportsTickMayReleaseTheSession) {
+    Connected();
+    protocol->onTick = [&] { session.reset(); };
+    NetSession* raw = session.get();
+    raw->Tick();
+    EXPECT_FALSE(session);
+    protocol->onTick = nullptr;
+    session = std::make_shared<NetSession>(std::make_shared<FakeProtocol>());
+}
+
 }  // namespace

@@ -208,6 +208,60 @@ TEST_F(ThreadSession, FrameOfAFailedLinkDuringTheReconnectLeavesTheNewStreamsAlo
     session->Dispose();
 }
 
+// A frame of the live link the worker has taken as current but not yet unmasked when
+// the main thread runs Disconnect and Connect back to back: it is unmasked before the
+// Disconnect goes through, or dropped, never drawn from the new attempt's stream.
+TEST_F(ThreadSession, DisconnectAndConnectWhileTheWorkerUnmasksLeaveTheNewStreamsAlone) {
+    Hotfix::NoticeHandler::Texts().clear();
+    auto transport = std::make_shared<KcpNetworkServerInThread>();
+    std::atomic<bool> armed{false}, entered{false}, disconnecting{false}, release{false};
+    // Added before the session's own decode, so it holds the worker past its checks.
+    // It lets go when the main thread is done, or a while after the main thread starts
+    // its Disconnect (which may wait for the worker).
+    transport->SetOnGetOpcode(System::Func<uint16_t, uint16_t>([&](uint16_t masked) {
+        if (!armed.exchange(false)) return masked;
+        entered = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto waitFrom = end;
+        while (!release && std::chrono::steady_clock::now() < std::min(end, waitFrom)) {
+            if (disconnecting && waitFrom == end) waitFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return masked;
+    }));
+    auto session = std::make_shared<NetSession>(transport);
+    RegisterMessages(*session);
+    trace.Follow(*session);
+    const auto tick = [&] { session->Tick(); };
+    trace.Watch("connect", session->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(RunUntil([&] { return trace.connects.back().IsCompleted() && server.Connections().size() == 1; }, tick));
+    const int oldLink = server.Connections().front();
+
+    armed = true;
+    Norq::Demo::G2C_Notice late;
+    late.set_text("old link");
+    server.Push(oldLink, late);
+    ASSERT_TRUE(RunUntil([&] { return entered.load(); }, [] {}));
+    disconnecting = true;
+    session->Disconnect();
+    trace.Watch("again", session->Connect("127.0.0.1", server.Port()));
+    release = true;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return trace.connects.back().IsCompleted() && server.Connections().size() == 1 &&
+                   server.Connections().front() != oldLink;
+        },
+        tick));
+    Norq::Demo::G2C_Notice fresh;
+    fresh.set_text("new link");
+    server.Push(server.Connections().front(), fresh);
+    ASSERT_TRUE(RunUntil([&] { return !Hotfix::NoticeHandler::Texts().empty() || !session->IsConnect(); }, tick));
+    EXPECT_EQ(Hotfix::NoticeHandler::Texts(), (std::vector<std::string>{"new link"}));
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"connect:ok", "connect", "disconnect", "again:ok", "connect"}));
+    EXPECT_TRUE(session->IsConnect());
+    session->Dispose();
+}
+
 // ---- The service ----------------------------------------------------------------------
 
 class ThreadSessionService : public ThreadSession {

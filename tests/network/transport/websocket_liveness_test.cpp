@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "network/base/opcode_type_map.h"
@@ -49,6 +51,19 @@ struct Rig {
     std::shared_ptr<WebsocketNetworkServer> transport = std::make_shared<WebsocketNetworkServer>();
     std::shared_ptr<NetSession> session;
     std::vector<std::string> events;
+    // The relay runs on its own thread: a test thread the machine leaves waiting must
+    // not hold the pings and pongs back past the idle time-out.
+    std::mutex relayMutex;
+    std::atomic<bool> stopRelay{false};
+    std::thread relayPump{[this] {
+        while (!stopRelay.load()) {
+            {
+                std::lock_guard lock(relayMutex);
+                relay.Pump();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }};
 
     Rig() {
         OpcodeTypeMap::ResetForTests();
@@ -66,7 +81,13 @@ struct Rig {
     }
     ~Rig() {
         session->Dispose();
+        stopRelay = true;
+        relayPump.join();
         OpcodeTypeMap::ResetForTests();
+    }
+    void SetSilent(bool silent) {
+        std::lock_guard lock(relayMutex);
+        relay.SetSilent(silent);
     }
     // Ticks until `done`, for at most `limit` of real time.
     template <class F>
@@ -74,7 +95,6 @@ struct Rig {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            relay.Pump();
             session->Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -116,7 +136,7 @@ TEST_P(SessionOverWebsocketLiveness, EveryWaitingCallFailsWithAnError) {
         EXPECT_EQ(rig.session->PendingCount(), 100u);
     }
     if (c.cut == Cut::ServerStops) rig.server.reset();
-    if (c.cut == Cut::PathSilent) rig.relay.SetSilent(true);
+    if (c.cut == Cut::PathSilent) rig.SetSilent(true);
     const auto allFailed = [&] {
         return std::all_of(calls.begin(), calls.end(), [](const ResponseTask& t) { return t.IsCompleted(); });
     };
