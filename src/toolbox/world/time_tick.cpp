@@ -45,9 +45,10 @@ void ComponentBuffer::Pass(H& handle) {
         // Start loading a component ahead, so those misses overlap (a hint only: an
         // entry is resolved at its turn, and a prefetch reads nothing).
         if (n > kComponentsAhead) {
-            const auto* ahead = static_cast<const char*>(_updatePool.PeekItem(kComponentsAhead).object);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+            if (const auto* ahead = static_cast<const char*>(_updatePool.PeekItem(kComponentsAhead).object)) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
         }
         detail::IdQueue::Item item = _updatePool.DequeueItem();
         // In the steady state nothing left the registry since the entry was resolved,
