@@ -105,9 +105,11 @@ struct Thunk {
 
     R operator()(P... args) const { return call(*this, args...); }
 
+    // A callable that changes itself when called (a mutable lambda) lives in a block,
+    // so every call sees the state the last one left.
     template <class F>
-    static constexpr bool Inline =
-        std::is_trivially_copyable_v<F> && sizeof(F) <= Capacity && alignof(F) <= alignof(void*);
+    static constexpr bool Inline = std::is_trivially_copyable_v<F> && sizeof(F) <= Capacity &&
+                                   alignof(F) <= alignof(void*) && std::is_invocable_v<const F&, P...>;
 
     template <class F>
     F& Stored() const {

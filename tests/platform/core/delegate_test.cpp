@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/delegate.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/object.h"
@@ -48,6 +50,20 @@ TEST(Delegate, IdentityByTargetAndMember) {
     Func<int, int> twice(&Twice), again(&Twice), thrice(&Thrice);
     EXPECT_EQ(twice, again);
     EXPECT_FALSE(twice == thrice);
+}
+
+// A lambda with state it changes keeps that state from call to call, however many
+// entries the delegate has.
+TEST(Delegate, AMutableLambdaKeepsItsStateAcrossCalls) {
+    for (int entries : {1, 2}) {
+        std::vector<int> seen;
+        System::Action<> d([&seen, n = 0]() mutable { seen.push_back(++n); });
+        if (entries == 2) d += System::Action<>([] {});
+        d();
+        d();
+        d();
+        EXPECT_EQ(seen, (std::vector<int>{1, 2, 3})) << entries << " entries";
+    }
 }
 
 TEST(Delegate, LambdasHaveTheirOwnIdentity) {
