@@ -16,6 +16,7 @@
 // filter runs wholly before or wholly after an Init's words go in (see Init).
 // ResetForTests only while no other thread uses the detector.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,6 +48,10 @@ public:
 
     // The units passed over inside a word (348 units, some twice).
     static std::u16string_view SkipCharacters();
+
+    // The most slots past its hashed place that any edge of the list lies, so the
+    // longest search a look-up can make for a listed edge.
+    static size_t LongestEdgeDisplacementForTests();
 
     // Drops the list (the state before the first Init).
     static void ResetForTests();
