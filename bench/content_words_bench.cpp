@@ -234,6 +234,40 @@ void BM_Detect_1MB_200kCjkWords(benchmark::State& state) {
 }
 BENCHMARK(BM_Detect_1MB_200kCjkWords)->Unit(benchmark::kMillisecond);
 
+// range(0) words "中华" + one unit each: one node with as many children. The build and
+// the scan should cost as much per unit as a list without the shared prefix.
+std::vector<std::string> FannedWords(size_t count) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < count; ++i) words.push_back(ToUtf8(u"中华" + std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
+    return words;
+}
+
+void BM_Init_OneNodeWithManyChildren(benchmark::State& state) {
+    const std::vector<std::string> list = FannedWords(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        IllegalWordDetection::ResetForTests();
+        std::vector<std::string> words = list;
+        state.ResumeTiming();
+        IllegalWordDetection::Init(words);
+    }
+    IllegalWordDetection::ResetForTests();
+}
+BENCHMARK(BM_Init_OneNodeWithManyChildren)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// 300k units of "中华z" ("z" no child there): every start misses under the fanned node.
+void BM_Detect_UnderOneNodeWithManyChildren(benchmark::State& state) {
+    IllegalWordDetection::ResetForTests();
+    std::vector<std::string> words = FannedWords(static_cast<size_t>(state.range(0)));
+    IllegalWordDetection::Init(words);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "中华z";
+    for (auto _ : state) benchmark::DoNotOptimize(IllegalWordDetection::DetectIllegalWords(text));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 300000));
+    IllegalWordDetection::ResetForTests();
+}
+BENCHMARK(BM_Detect_UnderOneNodeWithManyChildren)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Texts that make a per-start scan run far: units per second should not fall with size.
 void RunCrafted(benchmark::State& state, std::vector<std::string> words, char unit, char last = 0) {
     IllegalWordDetection::ResetForTests();

@@ -170,6 +170,19 @@ public:
         return grown;
     }
 
+    // The most slots past its home that any edge lies.
+    size_t LongestDisplacement() const {
+        size_t longest = 0;
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            const uint64_t e = slots_[i];
+            if (e == 0) continue;
+            const uint64_t key = e >> 1;
+            const size_t home = Home((key >> 16) - 1, static_cast<char16_t>(key));
+            longest = std::max(longest, (i - home) & mask_);
+        }
+        return longest;
+    }
+
     // Needs the room (GrownFor) for every unit of the words that the trie lacks.
     void Add(const WordBatch& words, const UnitSet& endUnits) {
         // A long list's first edges and heads land all over their tables: each word
@@ -206,13 +219,10 @@ private:
 
     // Nodes and units both fit, and the key of a real edge is never 0.
     static uint64_t Key(uint64_t node, char16_t unit) { return ((node + 1) << 16) | unit; }
-    // An edge from a first unit goes anywhere; a deeper one a few slots after the edge
-    // that leads to its node, so the rest of a word after its first edge lies in one
-    // or two cache lines, for a build and for a scan.
+    // Every edge by its whole key: placing children near their parent's slot made a
+    // node with many children one long run of taken slots, walked by every miss there.
     size_t Home(uint64_t node, char16_t unit) const {
-        if (node < kDepthOneNodes) return static_cast<size_t>((Key(node, unit) * 0x9E3779B97F4A7C15ull) >> shift_);
-        const uint32_t near = (static_cast<uint32_t>(unit) * 0x9E3779B1u) >> 28;
-        return static_cast<size_t>(node - kDepthOneNodes + 1 + near) & mask_;
+        return static_cast<size_t>((Key(node, unit) * 0x9E3779B97F4A7C15ull) >> shift_);
     }
 
     void Allocate(size_t slots) {
@@ -362,8 +372,8 @@ struct ScanText {
 }
 
 // From each start the shortest listed word of two or more units wins and the scan goes
-// on after it; otherwise a one-unit word there is taken. A step costs O(1), so a start
-// costs at most the longest word, also on crafted texts.
+// on after it; otherwise a one-unit word there is taken. A step is one hashed look-up,
+// so a start costs at most the longest word, also on crafted texts.
 void Scan(const WordTrie& trie, const ScanText& text, std::map<int32_t, int32_t>& found) {
     const int32_t n = text.unitCount;
     const auto keptCount = static_cast<size_t>(text.keptCount);
@@ -501,6 +511,12 @@ std::string& IllegalWordDetection::Filter(std::string& text, std::string_view ma
         text.swap(grown);
     }
     return text;
+}
+
+size_t IllegalWordDetection::LongestEdgeDisplacementForTests() {
+    Detector& detector = State();
+    std::shared_lock reading(detector.reading);
+    return detector.trie.LongestDisplacement();
 }
 
 std::u16string_view IllegalWordDetection::SkipCharacters() { return kSkipCharacters; }

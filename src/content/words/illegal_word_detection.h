@@ -7,15 +7,22 @@
 //
 // The list is a trie over UTF-16 units held in fixed per-unit tables and one hash table
 // of edges: an Init costs time in proportion to its own words' units (a later Init adds,
-// it never rebuilds), and a detection does constant work per text unit. Memory: 1 MiB
-// of per-unit tables, plus a table of 8-byte slots, a power of two at most three
-// quarters full of edges (one edge per unit of the list past a word's first, less
-// shared prefixes): 200,000 random CJK words of 2 to 6 units take 9 MiB.
+// it never rebuilds), and a detection does one hashed look-up per step, at most the
+// longest word's steps per start. Memory: 1 MiB of per-unit tables, plus a table of
+// 8-byte slots, a power of two at most three quarters full of edges. An Init sizes it
+// for every unit of its words past the part the list held before, counted word by word,
+// so prefixes shared inside one Init and repeated words count once per word: the table
+// can be up to that count x 4/3 rounded up to a power of two, however few edges the
+// words make (200,000 copies of one 7-unit word: 16 MiB for 6 edges). 200,000 random
+// CJK words of 2 to 6 units take 9 MiB. An Init that grows the table holds, at its
+// peak, the old table, the new one and 8 bytes per old slot: the new table plus twice
+// the old.
 //
 // Threads: every call may come from any thread. Inits run one at a time; a detection or
 // filter runs wholly before or wholly after an Init's words go in (see Init).
 // ResetForTests only while no other thread uses the detector.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,6 +54,10 @@ public:
 
     // The units passed over inside a word (348 units, some twice).
     static std::u16string_view SkipCharacters();
+
+    // The most slots past its hashed place that any edge of the list lies, so the
+    // longest search a look-up can make for a listed edge.
+    static size_t LongestEdgeDisplacementForTests();
 
     // Drops the list (the state before the first Init).
     static void ResetForTests();

@@ -20,10 +20,13 @@ double Octile(int32_t x, int32_t y, int32_t gx, int32_t gy) {
 
 Grid::Grid(int32_t width, int32_t height, float cellSize, MarletEngine::Vector3 origin)
     : width_(width), height_(height), cellSize_(cellSize), origin_(origin) {
-    if (width <= 0 || height <= 0) throw System::ArgumentOutOfRangeException("width", "a grid has at least one cell");
-    // Cells are indexed with 32-bit numbers, the blocked border included.
+    if (width <= 0 || height <= 0)
+        throw System::ArgumentOutOfRangeException(width <= 0 ? "width" : "height", "a grid has at least one cell");
+    // Cells are indexed with 32-bit numbers, the blocked border included; the error names
+    // the larger side.
     if ((int64_t{width} + 2) * (int64_t{height} + 2) > std::numeric_limits<int32_t>::max())
-        throw System::ArgumentOutOfRangeException("width", "a grid of this size has more cells than 32-bit indexes reach");
+        throw System::ArgumentOutOfRangeException(width >= height ? "width" : "height",
+                                                  "a grid of this size has more cells than 32-bit indexes reach");
     if (!(cellSize > 0) || !std::isfinite(cellSize))
         throw System::ArgumentOutOfRangeException("cellSize", "a cell has a positive, finite size");
     walkable_.assign(static_cast<size_t>(width + 2) * static_cast<size_t>(height + 2), 0);

@@ -59,6 +59,8 @@ void GridAgent::SearchPath() {
     for (size_t i = waypoints_.size() - 1; i-- > 0;)
         lengthAfter_[i] = lengthAfter_[i + 1] + Vector3::Distance(waypoints_[i], waypoints_[i + 1]);
     hasPath_ = true;
+    // A path that leads somewhere: the agent is no longer where it arrived.
+    if (RemainingDistance() > kEndReachedDistance) arrivalReported_ = false;
 }
 
 float GridAgent::RemainingDistance() const {

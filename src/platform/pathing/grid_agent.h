@@ -5,9 +5,10 @@
 // Each frame while the may-move flag is on, Update runs the movement step (where the
 // agent would be after the frame, nothing applied) and then the apply step
 // (FinalizeMovement, overridable), then checks for arrival: OnTargetReached is called
-// once per destination (each SetDestination), after the apply step of the frame (or
-// fast-forward pass) that brought the agent to the path's end; searching the path again
-// does not call it again. A destination with no path leaves the agent without one:
+// once per arrival, after the apply step of the frame (or fast-forward pass) that
+// brought the agent to the path's end: searching again where the agent stands does not
+// call it again, while a new destination or a search from elsewhere (the agent moved
+// away) lets the next arrival call it. A destination with no path leaves the agent without one:
 // remaining distance +infinity, no movement, no arrival.
 //
 // Movement is on the grid's x-y plane; the agent keeps its z.

@@ -56,6 +56,12 @@ void CameraControl::Awake() {
         throw System::ArgumentOutOfRangeException(
             "_decelerationRate", "The damping rate _decelerationRate must be within [0, 1]; it is " +
                                      std::to_string(_decelerationRate) + ".");
+    // An endless range makes the bounds endless and the offset NaN.
+    if (!std::isfinite(_cameraActivityRange.x) || !std::isfinite(_cameraActivityRange.y))
+        throw System::ArgumentOutOfRangeException(
+            "_cameraActivityRange", "The activity range _cameraActivityRange must be finite; it is (" +
+                                        std::to_string(_cameraActivityRange.x) + ", " +
+                                        std::to_string(_cameraActivityRange.y) + ").");
     _camera = GetComponent<MarletEngine::Camera>();
     _originPosition = GetTransform()->Position();
     if (!_camera) return;  // nothing to pan: the frame step does nothing
@@ -142,6 +148,7 @@ void CameraControl::Update() {
 void CameraControl::SetRangeNormalized(Vector2 value) {
     if (!std::isfinite(value.x) || !std::isfinite(value.y))
         throw System::ArgumentException("The range fractions must be finite numbers.", "value");
+    if (!Alive(_camera)) return;  // not woken, or the wake was refused: nothing to pan
     _rangeNormalized = value;
     _localPosition.x = value.x * 2.0f * _moveLimit.x - _moveLimit.x;
     _localPosition.y = value.y * 2.0f * _moveLimit.y - _moveLimit.y;

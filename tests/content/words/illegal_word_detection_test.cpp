@@ -350,4 +350,54 @@ TEST_F(Detector, SameAsPlainScanWhileTheListGrows) {
     }
 }
 
+// One node deep in the trie with 20,000 children (and grandchildren under some), then
+// random words on top: every edge stays near its hashed place, and the scan agrees.
+TEST_F(Detector, SameAsPlainScanUnderANodeWithManyChildren) {
+    std::mt19937 rng(2039);
+    const std::u32string prefix = U"中华";
+    constexpr char32_t kChildren = 20000;
+    PlainScan plain;
+    auto init = [&](const std::vector<std::u32string>& listed) {
+        std::vector<std::string> words;
+        std::vector<std::u16string> plainWords;
+        for (const std::u32string& w : listed) {
+            words.push_back(Utf8(w));
+            plainWords.push_back(ToUtf16(words.back()));
+        }
+        IllegalWordDetection::Init(words);
+        plain.Init(plainWords);
+    };
+    std::vector<std::u32string> fanned;
+    for (char32_t x = 0; x < kChildren; ++x) {
+        fanned.push_back(prefix + static_cast<char32_t>(U'一' + x));
+        if (x % 4 == 0) fanned.push_back(fanned.back() + static_cast<char32_t>(U'人' + x % 10));
+    }
+    init(fanned);
+    // A table filled to about three quarters keeps every edge within a few dozen slots
+    // of its place; children gathered by their parent lie up to the fan-out away.
+    EXPECT_LT(IllegalWordDetection::LongestEdgeDisplacementForTests(), 200u);
+    std::vector<std::u32string> random;
+    for (int i = 0; i < 20000; ++i) {
+        std::u32string w;
+        for (size_t n = 2 + rng() % 4; n > 0; --n) w.push_back(U'一' + rng() % 20000);
+        random.push_back(w);
+    }
+    init(random);
+    ASSERT_LT(IllegalWordDetection::LongestEdgeDisplacementForTests(), 200u);
+    for (int t = 0; t < 200; ++t) {
+        std::u32string text;
+        while (text.size() < 80) {
+            switch (rng() % 4) {
+            case 0: text += fanned[rng() % fanned.size()]; break;
+            case 1: text += random[rng() % random.size()]; break;
+            case 2: text += prefix + static_cast<char32_t>(U'一' + rng() % (kChildren + 100)); break;
+            default: text.push_back(rng() % 3 == 0 ? U' ' : U'一' + rng() % 20000);
+            }
+        }
+        const std::string utf8 = Utf8(text);
+        SCOPED_TRACE(utf8);
+        ASSERT_EQ(IllegalWordDetection::DetectIllegalWords(utf8), plain.Detect(ToUtf16(utf8)));
+    }
+}
+
 }  // namespace

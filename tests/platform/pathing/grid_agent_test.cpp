@@ -53,6 +53,16 @@ TEST(GridAgent, WalksThePathAtMaxSpeedAndArrivesOnce) {
     s.driver.StepFrames(3, 0.5f);
     EXPECT_EQ(s.agent->reached, 1);
     EXPECT_NEAR(s.At().x, 4.5f, 1e-5f);
+    // Searched again where it stands: still the one arrival.
+    s.agent->SearchPath();
+    s.driver.StepFrames(2, 0.5f);
+    EXPECT_EQ(s.agent->reached, 1);
+    // Moved away and searched again to the same place: walking back is a new arrival.
+    s.agent->GetTransform()->SetPosition({1.5f, 0.5f, 3});
+    s.agent->SearchPath();
+    s.driver.StepFrames(4, 0.5f);
+    EXPECT_NEAR(s.At().x, 4.5f, 1e-5f);
+    EXPECT_EQ(s.agent->reached, 2);
 }
 
 TEST(GridAgent, MovementStepAppliesNothing) {

@@ -123,11 +123,22 @@ TEST(Grid, SamePathEveryTime) {
     }
 }
 
-TEST(Grid, SizesWhosePaddedCellsOverflowAreRefused) {
+TEST(Grid, EmptySizesAndSizesWhosePaddedCellsOverflowAreRefusedNamingTheSide) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     // The cells are kept with a border one cell wide; every index must stay 32-bit.
-    for (auto [w, h] : {std::pair{kMax, 1}, std::pair{1, kMax}, std::pair{46341, 46341}, std::pair{kMax / 3, 2}}) {
-        EXPECT_THROW(Grid(w, h), System::ArgumentOutOfRangeException) << w << " x " << h;
+    struct Case {
+        int32_t w, h;
+        const char* param;  // the side named
+    };
+    for (const Case& c : {Case{kMax, 1, "width"}, Case{1, kMax, "height"}, Case{46341, 46341, "width"},
+                          Case{kMax / 3, 2, "width"}, Case{2, kMax / 3, "height"}, Case{0, 5, "width"},
+                          Case{5, 0, "height"}, Case{5, -1, "height"}}) {
+        try {
+            Grid(c.w, c.h);
+            ADD_FAILURE() << c.w << " x " << c.h << " accepted";
+        } catch (const System::ArgumentOutOfRangeException& e) {
+            EXPECT_EQ(e.ParamName(), c.param) << c.w << " x " << c.h;
+        }
     }
 }
 

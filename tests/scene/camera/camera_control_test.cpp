@@ -252,32 +252,48 @@ TEST(CameraControl, ANonFiniteOffsetIsRefusedAndNeverSticks) {
     EXPECT_TRUE(std::isfinite(s.control->RangeNormalized().x));
 }
 
-TEST(CameraControl, ADampingRateOutsideZeroToOneIsRefusedAtWake) {
-    for (float rate : {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN()}) {
+// A damping rate outside [0, 1] or an endless activity range: the wake is refused with
+// the field named, and the component then pans nothing, by touch or by fraction.
+TEST(CameraControl, ABadRateOrRangeIsRefusedAtWakeAndNothingPans) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float rate;
+        Vector2 range;
+        const char* field;
+    };
+    for (const Case& c : {Case{-0.5f, {100, 100}, "_decelerationRate"}, Case{1.5f, {100, 100}, "_decelerationRate"},
+                          Case{nan, {100, 100}, "_decelerationRate"}, Case{0.1f, {inf, 100}, "_cameraActivityRange"},
+                          Case{0.1f, {100, -inf}, "_cameraActivityRange"}, Case{0.1f, {nan, 100}, "_cameraActivityRange"}}) {
+        SCOPED_TRACE(c.field);
         Platform::VirtualFrameDriver driver;
         std::vector<std::string> reports;
         Platform::UnhandledError::SetHook([&](std::exception_ptr e) { reports.push_back(System::ExceptionMessage(e)); });
         auto o = SceneObject::Create("Main Camera");
-        o->GetTransform()->SetPosition({0, 0, -10});
+        o->GetTransform()->SetPosition({3, 4, -10});
         o->SetActive(false);
         auto camera = o->AddComponent<Camera>();
         camera->SetOrthographic(true);
         camera->SetOrthographicSize(9.6f);
         auto control = o->AddComponent<CameraControl>();
-        control->_cameraActivityRange = {100, 100};
-        control->_decelerationRate = rate;
+        // Before its wake the component has nothing to pan either.
+        control->SetRangeNormalized({0.5f, 0.5f});
+        EXPECT_EQ(camera->GetTransform()->Position(), Vector3(3, 4, -10));
+        control->_cameraActivityRange = c.range;
+        control->_decelerationRate = c.rate;
         o->SetActive(true);
         Platform::UnhandledError::SetHook(nullptr);
-        ASSERT_EQ(reports.size(), 1u) << rate;
-        EXPECT_NE(reports[0].find("_decelerationRate"), std::string::npos) << reports[0];
-        // Refused: the component pans nothing, and the camera never becomes NaN.
+        ASSERT_EQ(reports.size(), 1u) << c.rate;
+        EXPECT_NE(reports[0].find(c.field), std::string::npos) << reports[0];
         InputInjector::TouchDown(0, kCentre);
         driver.Step(0.02f);
         InputInjector::TouchMove(0, kCentre + Vector2(100, 0));
         driver.Step(0.02f);
         InputInjector::TouchUp(0);
         driver.StepFrames(3, 0.02f);
-        EXPECT_EQ(camera->GetTransform()->Position(), Vector3(0, 0, -10)) << rate;
+        control->SetRangeNormalized({0.5f, 0.5f});
+        driver.Step(0.02f);
+        EXPECT_EQ(camera->GetTransform()->Position(), Vector3(3, 4, -10)) << c.rate;
         Object::DestroyImmediate(o);
     }
 }
