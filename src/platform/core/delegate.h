@@ -14,8 +14,10 @@
 // the delegate. Removing a live entry while an invocation runs does not stop that
 // invocation from calling it, as in C#.
 //
-// Calls pass class-type arguments by reference (Delegate<void(Tick)> is called with a
-// const Tick&; a bound method taking a Tick by value gets its own copy). An entry keeps
+// An invocation copies each class-type argument once and passes every entry a const
+// reference to that copy (Delegate<void(Tick)> hands its entries a const Tick&; a bound
+// method taking a Tick by value gets its own copy), so an entry that destroys whatever
+// owned the argument leaves no entry reading freed memory. An entry keeps
 // a bound member, a function pointer or a small trivially copyable lambda inline, so a
 // call is one indirect call; a one-entry delegate calls without copying its list.
 
@@ -91,7 +93,21 @@ const void* TargetAddress(C* target) {
 // How a delegate's calls pass an argument: scalars and references as they are, any
 // other type by const reference.
 template <class T>
-using DelegateParam = std::conditional_t<std::is_scalar_v<T> || std::is_reference_v<T>, T, const T&>;
+inline constexpr bool PassedAsIs = std::is_scalar_v<T> || std::is_reference_v<T>;
+template <class T>
+using DelegateParam = std::conditional_t<PassedAsIs<T>, T, const T&>;
+
+// The value an invocation passes on: a class-type argument is copied once per call, a
+// temporary that lives through the whole call, so an entry that destroys its owner (the
+// raiser, say) leaves no entry reading it; scalars and references pass as they are.
+template <class T>
+decltype(auto) CallValue(DelegateParam<T> a) {
+    if constexpr (PassedAsIs<T>) {
+        return static_cast<DelegateParam<T>>(a);
+    } else {
+        return std::remove_cv_t<T>(a);
+    }
+}
 
 // One callable, trivially copyable: `call` and the bytes it reads. A bound member
 // (target and member pointer), a function pointer or a small trivially copyable
@@ -230,25 +246,7 @@ public:
     // Calls every entry of the current list in order (skipping those bound to a
     // destroyed object); returns the last result. A Func none of whose entries can be
     // called raises the null-reference error of an empty delegate.
-    R operator()(detail::DelegateParam<A>... args) const {
-        const std::vector<Entry>* list = list_.get();
-        if (!list) detail::ThrowNullDelegate();
-        // One entry: nothing to walk after the call, so no snapshot of the list.
-        if (list->size() == 1) return list->front().Call(args...);
-        const auto snapshot = list_;  // the callees may change or drop this delegate
-        if constexpr (std::is_void_v<R>) {
-            for (const Entry& e : *snapshot) {
-                if (e.Live()) e.thunk(args...);
-            }
-        } else {
-            std::optional<R> result;
-            for (const Entry& e : *snapshot) {
-                if (e.Live()) result.emplace(e.thunk(args...));
-            }
-            if (!result) detail::ThrowNullDelegate();
-            return std::move(*result);
-        }
-    }
+    R operator()(detail::DelegateParam<A>... args) const { return Run(detail::CallValue<A>(args)...); }
     R Invoke(detail::DelegateParam<A>... args) const { return (*this)(args...); }
 
     // C#'s Delegate.Combine: b's entries after a's.
@@ -316,6 +314,27 @@ public:
 
 private:
     explicit Delegate(std::shared_ptr<const std::vector<Entry>> list) : list_(std::move(list)) {}
+
+    // The call itself, on the invocation's own copies of the arguments.
+    R Run(detail::DelegateParam<A>... args) const {
+        const std::vector<Entry>* list = list_.get();
+        if (!list) detail::ThrowNullDelegate();
+        // One entry: nothing to walk after the call, so no snapshot of the list.
+        if (list->size() == 1) return list->front().Call(args...);
+        const auto snapshot = list_;  // the callees may change or drop this delegate
+        if constexpr (std::is_void_v<R>) {
+            for (const Entry& e : *snapshot) {
+                if (e.Live()) e.thunk(args...);
+            }
+        } else {
+            std::optional<R> result;
+            for (const Entry& e : *snapshot) {
+                if (e.Live()) result.emplace(e.thunk(args...));
+            }
+            if (!result) detail::ThrowNullDelegate();
+            return std::move(*result);
+        }
+    }
 
     template <class F>
     static Entry Make(F&& f, const detail::DelegateIdentity& id, const char* name) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "platform/core/delegate.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/object.h"
@@ -174,6 +176,33 @@ TEST(Delegate, AnEntryBoundToADestroyedObjectIsNeverCalled) {
     c.reset();
     EXPECT_THROW(values(10), System::NullReferenceException);
     EXPECT_EQ(log, (std::vector<std::string>{"cc", "ddd", "cc"}));
+}
+
+// A raiser passes its own member; an entry that destroys the raiser must not leave
+// itself or the entries after it reading the freed member.
+struct Raiser : System::Object {
+    std::string name = std::string(64, 'n');
+    Action<std::string> OnName;
+    void Raise() { OnName(name); }
+};
+
+TEST(Delegate, AnArgumentOwnedByTheRaiserOutlivesItsDestruction) {
+    const std::string expected(64, 'n');
+    auto raiser = std::make_shared<Raiser>();
+    std::string seen;
+    raiser->OnName += Action<std::string>([&](const std::string&) { raiser.reset(); });
+    raiser->OnName += Action<std::string>([&](const std::string& s) { seen = s; });
+    raiser->Raise();
+    EXPECT_EQ(seen, expected) << "an entry after the one that destroyed the raiser";
+
+    seen.clear();
+    raiser = std::make_shared<Raiser>();
+    raiser->OnName = Action<std::string>([&](const std::string& s) {
+        raiser.reset();
+        seen = s;
+    });
+    raiser->Raise();
+    EXPECT_EQ(seen, expected) << "the one entry itself, after destroying the raiser";
 }
 
 // C#'s rule stays: removing a live handler while an invocation runs does not stop that
