@@ -6,7 +6,9 @@
 //
 // Identity of an entry: (target, member function) for Bind, the function for a free
 // function, and a fresh identity for any other callable (a lambda); copies of a
-// delegate share its identities. Callables themselves are never compared.
+// delegate share its identities. A Bind to a System::Object also names that object's
+// life, so an entry whose object died never equals one bound to a new object at the
+// same address. Callables themselves are never compared.
 //
 // Bind does not own its target. An entry bound to a System::Object is never called
 // once that object is destroyed, also by an invocation that began earlier (a fellow
@@ -76,6 +78,8 @@ public:
     }
     // False only for a target that has died.
     bool Alive() const noexcept { return !token_ || token_->Alive(); }
+    // The same object's life, not merely one at the same address.
+    bool operator==(const LifeRef& o) const noexcept { return token_ == o.token_; }
 
 private:
     Object::LifeToken* token_ = nullptr;
@@ -169,6 +173,9 @@ public:
 
         // False once its target has been destroyed.
         bool Live() const noexcept { return life.Alive(); }
+        // Same callable of the same target: a dead entry never matches a new object
+        // that took its target's address.
+        bool SameAs(const Entry& o) const noexcept { return id == o.id && life == o.life; }
         // Calls it (when live) from copies of what the call needs, so the call may
         // destroy the entry, its list or its holder. Void: nothing for a dead entry.
         R Call(detail::DelegateParam<A>... args) const {
@@ -266,7 +273,7 @@ public:
         if (y.size() > x.size()) return a;
         for (size_t start = x.size() - y.size() + 1; start-- > 0;) {
             bool match = true;
-            for (size_t k = 0; k < y.size() && match; ++k) match = x[start + k].id == y[k].id;
+            for (size_t k = 0; k < y.size() && match; ++k) match = x[start + k].SameAs(y[k]);
             if (!match) continue;
             if (x.size() == y.size()) return Delegate();
             std::vector<Entry> rest;
@@ -285,7 +292,7 @@ public:
         if (a.list_ == b.list_) return true;
         if (!a.list_ || !b.list_ || a.list_->size() != b.list_->size()) return false;
         for (size_t i = 0; i < a.list_->size(); ++i) {
-            if (!((*a.list_)[i].id == (*b.list_)[i].id)) return false;
+            if (!(*a.list_)[i].SameAs((*b.list_)[i])) return false;
         }
         return true;
     }

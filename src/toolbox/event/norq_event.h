@@ -72,7 +72,7 @@ public:
         bool Is(const Listener& listener) const {
             if (!inline_) return several_ == listener;
             const auto* only = listener.OnlyEntry();
-            return only && only->id == entry_.id;
+            return only && only->SameAs(entry_);
         }
         // Calls the listener when set; a once entry comes back marked.
         NorqEventInfoBase Invoke(System::detail::DelegateParam<A>... data) const {

@@ -178,6 +178,26 @@ TEST(Delegate, AnEntryBoundToADestroyedObjectIsNeverCalled) {
     EXPECT_EQ(log, (std::vector<std::string>{"cc", "ddd", "cc"}));
 }
 
+// A dead entry is not equal to one bound to a new object at the same address, so
+// removing the new object's entry never takes the dead one instead.
+TEST(Delegate, AnEntryOfADeadObjectNeverMatchesANewObjectAtItsAddress) {
+    std::vector<std::string> log;
+    alignas(Tracked) unsigned char storage[sizeof(Tracked)];
+    auto* a = new (storage) Tracked(&log, "a");
+    const Action<int> dead = Action<int>::Bind(a, &Tracked::Hit);
+    a->~Tracked();
+    auto* b = new (storage) Tracked(&log, "b");
+    const Action<int> live = Action<int>::Bind(b, &Tracked::Hit);
+    EXPECT_FALSE(dead == live);
+    EXPECT_EQ(live, Action<int>::Bind(b, &Tracked::Hit));
+    Action<int> chain = live + dead;
+    chain -= live;
+    chain(1);
+    EXPECT_TRUE(log.empty()) << "the live entry was the one removed";
+    EXPECT_EQ(chain.Count(), 1u);
+    b->~Tracked();
+}
+
 // A raiser passes its own member; an entry that destroys the raiser must not leave
 // itself or the entries after it reading the freed member.
 struct Raiser : System::Object {

@@ -77,6 +77,22 @@ TEST_F(NorqEventTest, AListenerWhoseObjectWasDestroyedIsSkipped) {
     EXPECT_EQ(holder.Count(), 3);
 }
 
+// A listener is matched with the object it was bound to, not only its address: a dead
+// entry never stands for a live object that took the same place.
+TEST_F(NorqEventTest, RemovalAfterTheAddressWasReusedRemovesTheLiveListener) {
+    alignas(TrackedListener) unsigned char storage[sizeof(TrackedListener)];
+    auto* a = new (storage) TrackedListener(&log, "a");
+    holder.AddListener(NorqDelegate<int>::Bind(a, &TrackedListener::On));
+    a->~TrackedListener();  // never removed
+    auto* b = new (storage) TrackedListener(&log, "b");
+    holder.AddListener(NorqDelegate<int>::Bind(b, &TrackedListener::On));
+    holder.RemoveListener(NorqDelegate<int>::Bind(b, &TrackedListener::On));
+    holder.Invoke(1);
+    EXPECT_TRUE(log.empty()) << "b was removed";
+    EXPECT_EQ(holder.Count(), 1) << "a's dead entry stays listed";
+    b->~TrackedListener();
+}
+
 TEST_F(NorqEventTest, RemovalsDuringACallWaitForItsEnd) {
     NorqDelegate<int> later = Named("later");
     NorqDelegate<int> self;
