@@ -16,6 +16,15 @@
 // the delegate. Removing a live entry while an invocation runs does not stop that
 // invocation from calling it, as in C#.
 //
+// The token is a same-thread guard, read once before each call: it covers a target
+// destroyed on the invoking thread (by a fellow entry, or before the call) once its
+// destructor has finished. It does not cover a target destroyed on another thread while
+// an entry runs or between the check and the call: whatever runs a bound entry on a
+// worker must stop it before the target's destruction begins. It reads alive while the
+// target's own destructor runs (it is cleared in ~Object, after the derived destructor
+// and its members), so a member whose destructor raises a delegate bound to its owner
+// calls the half-destroyed owner: unbind before destroying such members.
+//
 // An invocation copies each class-type argument once and passes every entry a const
 // reference to that copy (Delegate<void(Tick)> hands its entries a const Tick&; a bound
 // method taking a Tick by value gets its own copy), so an entry that destroys whatever
