@@ -6,7 +6,9 @@
 //
 // Identity of an entry: (target, member function) for Bind, the function for a free
 // function, and a fresh identity for any other callable (a lambda); copies of a
-// delegate share its identities. Callables themselves are never compared.
+// delegate share its identities. A Bind to a System::Object also names that object's
+// life, so an entry whose object died never equals one bound to a new object at the
+// same address. Callables themselves are never compared.
 //
 // Bind does not own its target. An entry bound to a System::Object is never called
 // once that object is destroyed, also by an invocation that began earlier (a fellow
@@ -14,8 +16,19 @@
 // the delegate. Removing a live entry while an invocation runs does not stop that
 // invocation from calling it, as in C#.
 //
-// Calls pass class-type arguments by reference (Delegate<void(Tick)> is called with a
-// const Tick&; a bound method taking a Tick by value gets its own copy). An entry keeps
+// The token is a same-thread guard, read once before each call: it covers a target
+// destroyed on the invoking thread (by a fellow entry, or before the call) once its
+// destructor has finished. It does not cover a target destroyed on another thread while
+// an entry runs or between the check and the call: whatever runs a bound entry on a
+// worker must stop it before the target's destruction begins. It reads alive while the
+// target's own destructor runs (it is cleared in ~Object, after the derived destructor
+// and its members), so a member whose destructor raises a delegate bound to its owner
+// calls the half-destroyed owner: unbind before destroying such members.
+//
+// An invocation copies each class-type argument once and passes every entry a const
+// reference to that copy (Delegate<void(Tick)> hands its entries a const Tick&; a bound
+// method taking a Tick by value gets its own copy), so an entry that destroys whatever
+// owned the argument leaves no entry reading freed memory. An entry keeps
 // a bound member, a function pointer or a small trivially copyable lambda inline, so a
 // call is one indirect call; a one-entry delegate calls without copying its list.
 
@@ -74,6 +87,8 @@ public:
     }
     // False only for a target that has died.
     bool Alive() const noexcept { return !token_ || token_->Alive(); }
+    // The same object's life, not merely one at the same address.
+    bool operator==(const LifeRef& o) const noexcept { return token_ == o.token_; }
 
 private:
     Object::LifeToken* token_ = nullptr;
@@ -91,7 +106,21 @@ const void* TargetAddress(C* target) {
 // How a delegate's calls pass an argument: scalars and references as they are, any
 // other type by const reference.
 template <class T>
-using DelegateParam = std::conditional_t<std::is_scalar_v<T> || std::is_reference_v<T>, T, const T&>;
+inline constexpr bool PassedAsIs = std::is_scalar_v<T> || std::is_reference_v<T>;
+template <class T>
+using DelegateParam = std::conditional_t<PassedAsIs<T>, T, const T&>;
+
+// The value an invocation passes on: a class-type argument is copied once per call, a
+// temporary that lives through the whole call, so an entry that destroys its owner (the
+// raiser, say) leaves no entry reading it; scalars and references pass as they are.
+template <class T>
+decltype(auto) CallValue(DelegateParam<T> a) {
+    if constexpr (PassedAsIs<T>) {
+        return static_cast<DelegateParam<T>>(a);
+    } else {
+        return std::remove_cv_t<T>(a);
+    }
+}
 
 // One callable, trivially copyable: `call` and the bytes it reads. A bound member
 // (target and member pointer), a function pointer or a small trivially copyable
@@ -155,6 +184,9 @@ public:
 
         // False once its target has been destroyed.
         bool Live() const noexcept { return life.Alive(); }
+        // Same callable of the same target: a dead entry never matches a new object
+        // that took its target's address.
+        bool SameAs(const Entry& o) const noexcept { return id == o.id && life == o.life; }
         // Calls it (when live) from copies of what the call needs, so the call may
         // destroy the entry, its list or its holder. Void: nothing for a dead entry.
         R Call(detail::DelegateParam<A>... args) const {
@@ -232,25 +264,7 @@ public:
     // Calls every entry of the current list in order (skipping those bound to a
     // destroyed object); returns the last result. A Func none of whose entries can be
     // called raises the null-reference error of an empty delegate.
-    R operator()(detail::DelegateParam<A>... args) const {
-        const std::vector<Entry>* list = list_.get();
-        if (!list) detail::ThrowNullDelegate();
-        // One entry: nothing to walk after the call, so no snapshot of the list.
-        if (list->size() == 1) return list->front().Call(args...);
-        const auto snapshot = list_;  // the callees may change or drop this delegate
-        if constexpr (std::is_void_v<R>) {
-            for (const Entry& e : *snapshot) {
-                if (e.Live()) e.thunk(args...);
-            }
-        } else {
-            std::optional<R> result;
-            for (const Entry& e : *snapshot) {
-                if (e.Live()) result.emplace(e.thunk(args...));
-            }
-            if (!result) detail::ThrowNullDelegate();
-            return std::move(*result);
-        }
-    }
+    R operator()(detail::DelegateParam<A>... args) const { return Run(detail::CallValue<A>(args)...); }
     R Invoke(detail::DelegateParam<A>... args) const { return (*this)(args...); }
 
     // C#'s Delegate.Combine: b's entries after a's.
@@ -270,7 +284,7 @@ public:
         if (y.size() > x.size()) return a;
         for (size_t start = x.size() - y.size() + 1; start-- > 0;) {
             bool match = true;
-            for (size_t k = 0; k < y.size() && match; ++k) match = x[start + k].id == y[k].id;
+            for (size_t k = 0; k < y.size() && match; ++k) match = x[start + k].SameAs(y[k]);
             if (!match) continue;
             if (x.size() == y.size()) return Delegate();
             std::vector<Entry> rest;
@@ -289,7 +303,7 @@ public:
         if (a.list_ == b.list_) return true;
         if (!a.list_ || !b.list_ || a.list_->size() != b.list_->size()) return false;
         for (size_t i = 0; i < a.list_->size(); ++i) {
-            if (!((*a.list_)[i].id == (*b.list_)[i].id)) return false;
+            if (!(*a.list_)[i].SameAs((*b.list_)[i])) return false;
         }
         return true;
     }
@@ -318,6 +332,27 @@ public:
 
 private:
     explicit Delegate(std::shared_ptr<const std::vector<Entry>> list) : list_(std::move(list)) {}
+
+    // The call itself, on the invocation's own copies of the arguments.
+    R Run(detail::DelegateParam<A>... args) const {
+        const std::vector<Entry>* list = list_.get();
+        if (!list) detail::ThrowNullDelegate();
+        // One entry: nothing to walk after the call, so no snapshot of the list.
+        if (list->size() == 1) return list->front().Call(args...);
+        const auto snapshot = list_;  // the callees may change or drop this delegate
+        if constexpr (std::is_void_v<R>) {
+            for (const Entry& e : *snapshot) {
+                if (e.Live()) e.thunk(args...);
+            }
+        } else {
+            std::optional<R> result;
+            for (const Entry& e : *snapshot) {
+                if (e.Live()) result.emplace(e.thunk(args...));
+            }
+            if (!result) detail::ThrowNullDelegate();
+            return std::move(*result);
+        }
+    }
 
     template <class F>
     static Entry Make(F&& f, const detail::DelegateIdentity& id, const char* name) {

@@ -72,11 +72,11 @@ public:
         bool Is(const Listener& listener) const {
             if (!inline_) return several_ == listener;
             const auto* only = listener.OnlyEntry();
-            return only && only->id == entry_.id;
+            return only && only->SameAs(entry_);
         }
         // Calls the listener when set; a once entry comes back marked.
         NorqEventInfoBase Invoke(System::detail::DelegateParam<A>... data) const {
-            Call(data...);
+            Call(System::detail::CallValue<A>(data)...);
             NorqEventInfoBase updated = *this;
             if (IsOnes) updated.IsRemove = true;
             return updated;
@@ -135,8 +135,15 @@ public:
     // Calls every unmarked entry in order; entries added meanwhile are called too (the
     // bound is read at every step). A listener's error leaves the call, which still
     // ends properly; a listener that destroys the holder ends it at once. An entry
-    // bound to a destroyed object is skipped.
-    void Invoke(System::detail::DelegateParam<A>... data) {
+    // bound to a destroyed object is skipped. A value is copied once for the call: a
+    // listener may destroy whatever owned it.
+    void Invoke(System::detail::DelegateParam<A>... data) { Run(System::detail::CallValue<A>(data)...); }
+
+protected:
+    NorqEventCore() = default;
+
+private:
+    void Run(System::detail::DelegateParam<A>... data) {
         ++invokeDepth_;
         CallEnd end{this, System::Liveness::Watch(liveness_)};
         for (size_t i = 0; i < _events.size(); ++i) {
@@ -150,10 +157,6 @@ public:
         }
     }
 
-protected:
-    NorqEventCore() = default;
-
-private:
     struct CallEnd {
         NorqEventCore* self;
         System::Liveness::Watch watch;

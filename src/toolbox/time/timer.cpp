@@ -30,7 +30,9 @@ void Timer::Awake() { InstanceSlot() = System::SharedFrom(this); }
 // even when a completion destroys it.
 void Timer::Update() { _wheel.Update(); }
 
-void Timer::OnDestroy() { _wheel.CancelAll(); }
+// Closed, not only emptied: its wheel never runs again, so a timer started afterwards
+// (a cancel continuation's retry, a caller still holding the component) would never end.
+void Timer::OnDestroy() { _wheel.Close(); }
 
 TimerWheelHandle Timer::StartTimer(int64_t timer) { return _wheel.StartTimer(timer); }
 

@@ -2,7 +2,8 @@
 // The Timer component: owns the timer wheel and advances it from the wall clock every
 // frame. StartTimer hands back a handle whose promise completes when the time has
 // passed (await handle.CompleteTask()->Task()); StopTimer cancels it instead, and so
-// does destroying the component.
+// does destroying the component (a timer started on a destroyed Timer is cancelled at
+// once).
 // Main thread only.
 
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
 protected:
     void Awake() override;
     void Update() override;
-    // Its wheel never runs again: every timer it holds is cancelled.
+    // Its wheel never runs again: every timer it holds is cancelled, and so is any
+    // timer started on it afterwards.
     void OnDestroy() override;
 
 private:

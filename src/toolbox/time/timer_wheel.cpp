@@ -74,12 +74,16 @@ TimerWheel::TimerWheel()
 }
 
 TimerWheel::~TimerWheel() {
-    closing_ = true;
     try {
-        CancelAll();
+        Close();
     } catch (...) {
         Norq::Platform::UnhandledError::Report(std::current_exception());
     }
+}
+
+void TimerWheel::Close() {
+    closing_ = true;
+    CancelAll();
 }
 
 void TimerWheel::CancelAll() {

@@ -83,6 +83,9 @@ public:
     // Cancels every pending handle held now, each continuation running at once; the
     // wheel stays usable. An error of a continuation leaves after the last cancel.
     void CancelAll();
+    // For good: cancels every held handle (CancelAll), and any timer started later is
+    // cancelled at once.
+    void Close();
 
     // Passes every 10 ms tick the clock has moved by since the last update; a
     // completing promise runs its continuation inside. An error from one propagates:
@@ -120,7 +123,7 @@ private:
     std::array<Wheel, LevelCount> _wheels;
     int64_t _lastSystemTime;
     int64_t _timer = 0;  // clock time not yet passed as ticks
-    bool closing_ = false;  // being destroyed: nothing is placed any more
+    bool closing_ = false;  // closed or being destroyed: nothing is placed any more
 };
 
 }  // namespace Norq::Game

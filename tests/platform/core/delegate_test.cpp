@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "platform/core/delegate.h"
@@ -190,6 +191,53 @@ TEST(Delegate, AnEntryBoundToADestroyedObjectIsNeverCalled) {
     c.reset();
     EXPECT_THROW(values(10), System::NullReferenceException);
     EXPECT_EQ(log, (std::vector<std::string>{"cc", "ddd", "cc"}));
+}
+
+// A dead entry is not equal to one bound to a new object at the same address, so
+// removing the new object's entry never takes the dead one instead.
+TEST(Delegate, AnEntryOfADeadObjectNeverMatchesANewObjectAtItsAddress) {
+    std::vector<std::string> log;
+    alignas(Tracked) unsigned char storage[sizeof(Tracked)];
+    auto* a = new (storage) Tracked(&log, "a");
+    const Action<int> dead = Action<int>::Bind(a, &Tracked::Hit);
+    a->~Tracked();
+    auto* b = new (storage) Tracked(&log, "b");
+    const Action<int> live = Action<int>::Bind(b, &Tracked::Hit);
+    EXPECT_FALSE(dead == live);
+    EXPECT_EQ(live, Action<int>::Bind(b, &Tracked::Hit));
+    Action<int> chain = live + dead;
+    chain -= live;
+    chain(1);
+    EXPECT_TRUE(log.empty()) << "the live entry was the one removed";
+    EXPECT_EQ(chain.Count(), 1u);
+    b->~Tracked();
+}
+
+// A raiser passes its own member; an entry that destroys the raiser must not leave
+// itself or the entries after it reading the freed member.
+struct Raiser : System::Object {
+    std::string name = std::string(64, 'n');
+    Action<std::string> OnName;
+    void Raise() { OnName(name); }
+};
+
+TEST(Delegate, AnArgumentOwnedByTheRaiserOutlivesItsDestruction) {
+    const std::string expected(64, 'n');
+    auto raiser = std::make_shared<Raiser>();
+    std::string seen;
+    raiser->OnName += Action<std::string>([&](const std::string&) { raiser.reset(); });
+    raiser->OnName += Action<std::string>([&](const std::string& s) { seen = s; });
+    raiser->Raise();
+    EXPECT_EQ(seen, expected) << "an entry after the one that destroyed the raiser";
+
+    seen.clear();
+    raiser = std::make_shared<Raiser>();
+    raiser->OnName = Action<std::string>([&](const std::string& s) {
+        raiser.reset();
+        seen = s;
+    });
+    raiser->Raise();
+    EXPECT_EQ(seen, expected) << "the one entry itself, after destroying the raiser";
 }
 
 // C#'s rule stays: removing a live handler while an invocation runs does not stop that

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,22 @@ TEST_F(NorqEventTest, AListenerWhoseObjectWasDestroyedIsSkipped) {
     holder.Invoke(1);
     EXPECT_EQ(log, (std::vector<std::string>{"a1", "a1"}));
     EXPECT_EQ(holder.Count(), 3);
+}
+
+// A listener is matched with the object it was bound to, not only its address: a dead
+// entry never stands for a live object that took the same place.
+TEST_F(NorqEventTest, RemovalAfterTheAddressWasReusedRemovesTheLiveListener) {
+    alignas(TrackedListener) unsigned char storage[sizeof(TrackedListener)];
+    auto* a = new (storage) TrackedListener(&log, "a");
+    holder.AddListener(NorqDelegate<int>::Bind(a, &TrackedListener::On));
+    a->~TrackedListener();  // never removed
+    auto* b = new (storage) TrackedListener(&log, "b");
+    holder.AddListener(NorqDelegate<int>::Bind(b, &TrackedListener::On));
+    holder.RemoveListener(NorqDelegate<int>::Bind(b, &TrackedListener::On));
+    holder.Invoke(1);
+    EXPECT_TRUE(log.empty()) << "b was removed";
+    EXPECT_EQ(holder.Count(), 1) << "a's dead entry stays listed";
+    b->~TrackedListener();
 }
 
 TEST_F(NorqEventTest, RemovalsDuringACallWaitForItsEnd) {
@@ -213,6 +231,34 @@ TEST_F(NorqEventTest, UntypedFaceTakesOnlyTheListenerType) {
     EXPECT_EQ(holder.Count(), 0);
     untyped.RemoveAllListener();
     EXPECT_EQ(log, (std::vector<std::string>{"a5"}));
+}
+
+// The value raised may belong to an object a listener destroys (not the holder's
+// owner): the listener itself and those after it still read it whole.
+struct Speaker {
+    std::string line = std::string(64, 's');
+};
+
+TEST(NorqEventLifetime, AValueOwnedByAnObjectAListenerDestroysOutlivesIt) {
+    const std::string expected(64, 's');
+    for (bool inlineListener : {true, false}) {
+        NorqEvent<std::string> said;
+        auto speaker = std::make_unique<Speaker>();
+        std::vector<std::string> seen;
+        auto destroy = NorqDelegate<std::string>([&](const std::string& s) {
+            speaker.reset();
+            seen.push_back(s);
+        });
+        auto read = NorqDelegate<std::string>([&](const std::string& s) { seen.push_back(s); });
+        if (inlineListener) {
+            said.AddListener(destroy);
+            said.AddListener(read);
+        } else {
+            said.AddListener(destroy + read);  // one listener of several entries
+        }
+        said.Invoke(speaker->line);
+        EXPECT_EQ(seen, (std::vector<std::string>{expected, expected})) << inlineListener;
+    }
 }
 
 // A listener may close the view that owns the holder: the call ends there, reading

@@ -111,6 +111,26 @@ TEST(TimerComponentTest, DestroyingTheTimerCancelsEveryHandleItHolds) {
     EXPECT_TRUE(rig.reports.empty());
 }
 
+Void RetryOnCancel(std::shared_ptr<Timer> timer, int* step) {
+    co_await timer->StartTimer(int64_t{100}).CompleteTask()->Task();
+    *step = 1;
+    co_await timer->StartTimer(int64_t{100}).CompleteTask()->Task();
+    *step = 2;
+}
+
+// A destroyed Timer's wheel never runs again, so a timer started on it afterwards (from
+// a cancel continuation, or by a caller still holding the component) is cancelled at
+// once instead of staying pending for ever.
+TEST(TimerComponentTest, ATimerStartedOnADestroyedTimerIsCancelledAtOnce) {
+    ToolboxRig rig;
+    int step = 0;
+    RetryOnCancel(rig.timer, &step);
+    MarletEngine::Object::DestroyImmediate(rig.toolbox);
+    EXPECT_EQ(step, 2) << "the retry's timer was cancelled too";
+    const auto late = rig.timer->StartTimer(int64_t{10});
+    EXPECT_EQ(late.CompleteTask()->AwaiterState(), AwaiterState::Cancel);
+}
+
 TEST(TimerComponentTest, SecondsToMillisecondsTruncatesTheSinglePrecisionProduct) {
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
